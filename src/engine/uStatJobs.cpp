@@ -18,6 +18,8 @@ void LogComputation(cSQLDatabase& database) {
                    DateTimeToText(LocalNow()));
 }
 
+} // namespace
+
 // The rebuild of the channel's row, then the flags of its categories.
 QStringList ChannelStatisticsStatements(int64_t channelId) {
     const QString x = NumberText(channelId);
@@ -60,8 +62,6 @@ QStringList ChannelStatisticsStatements(int64_t channelId) {
             x % QStringLiteral(")"),
     };
 }
-
-} // namespace
 
 void RecomputeChannelStatistics(cSQLDatabase& database, int64_t channelId) {
     database.ExecuteInTransaction(ChannelStatisticsStatements(channelId));

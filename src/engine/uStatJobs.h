@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include <QStringList>
+
 class cSQLDatabase;
 
-// Rebuilds the channel's ChannelStat row and flags the CategoryStat rows of
-// the categories it reaches, in a transaction of its own. A channel that no
-// longer exists gets no new row.
+// The statements that rebuild the channel's ChannelStat row and flag the
+// CategoryStat rows of the categories it reaches. A channel that no longer
+// exists gets no new row.
+QStringList ChannelStatisticsStatements(int64_t channelId);
+
+// Runs ChannelStatisticsStatements in a transaction of its own.
 void RecomputeChannelStatistics(cSQLDatabase& database, int64_t channelId);
 
 // Rebuilds the counters of one flagged channel per run.

@@ -1,6 +1,5 @@
 #include "engine/uUpdateJob.h"
 
-#include "engine/uEngineLog.h"
 #include "engine/uJobDatabase.h"
 #include "engine/uStatJobs.h"
 #include "ingest/uChannel.h"
@@ -15,26 +14,14 @@ QString cUpdateJob::ThreadName() const {
 void cUpdateJob::Run() {
     cJobDatabase connection;
     cSQLDatabase& database = connection.Database();
-    UpdateResult result = UpdateResult::Failed;
-    {
-        cChannelTable channels(database);
-        channels.Query(QStringLiteral("select * from channel where id = ") % NumberText(ChannelId));
-        if (channels.Count() == 0)
-            throw EVelmoraError(QStringLiteral("no channel for channel id") %
-                                NumberText(ChannelId));
-        cChannel* channel = channels.Record(0);
-        // Logged with the attempt, before the fetch.
-        result = channel->UpdateFromFeed({ActionLogStatement(
-            ActionLogSource, QStringLiteral("update channel"), channel->Title())});
-    }
-    // Unchanged since the last refresh: so are the counters.
-    if (result != UpdateResult::Stored)
-        return;
-    try {
-        RecomputeChannelStatistics(database, ChannelId);
-    } catch (const EVelmoraError& error) {
-        // The statistics stay as they were; a later recomputation catches up.
-        qCDebug(EngineLog) << "channel" << ChannelId
-                           << "statistics not rebuilt:" << error.Message();
-    }
+    cChannelTable channels(database);
+    channels.Query(QStringLiteral("select * from channel where id = ") % NumberText(ChannelId));
+    if (channels.Count() == 0)
+        throw EVelmoraError(QStringLiteral("no channel for channel id") % NumberText(ChannelId));
+    // Logged with the attempt, before the fetch; the counters are rebuilt
+    // with the items they count. Unchanged or failed, so are they.
+    channels.Record(0)->UpdateFromFeed(
+        {ActionLogStatement(ActionLogSource, QStringLiteral("update channel"),
+                            channels.Record(0)->Title())},
+        ChannelStatisticsStatements(ChannelId));
 }

@@ -112,7 +112,8 @@ QString QuotedList(const QStringList& texts) {
 // is written back as they left it.
 class cRefreshStore {
 public:
-    cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead);
+    cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead,
+                  const QStringList& withItems);
     // Inside the write turn. False, storing nothing, when the channel is gone.
     bool Run();
 
@@ -159,13 +160,15 @@ private:
     const cOmChannelRecord& FChannel;
     const int64_t FChannelId;
     cCompiledBatch FAlways;
+    cCompiledBatch FWithItems;
     std::vector<cNewItem> FItems;
     std::vector<cNewCategory> FCategories;
     std::vector<cNewChannelLink> FChannelLinks;
     QString FStoredNowQuery;
 };
 
-cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead)
+cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead,
+                             const QStringList& withItems)
     : FDatabase(channel.Owner->Database()), FChannel(channel), FChannelId(channel.ID()) {
     TSQLLiteImp& connection = FDatabase.Connection();
     QStringList always;
@@ -204,6 +207,7 @@ cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool fee
         FItems[index].Rows = connection.CompileBatch(FItems[index].Lines);
         FItems[index].Lines.clear();
     }
+    FWithItems = connection.CompileBatch(withItems);
     FStoredNowQuery = StoredNowQuery();
 }
 
@@ -353,6 +357,7 @@ bool cRefreshStore::Run() {
                                  NumberText(it.key())});
     // Anything else pending on the connection, as a save of everything would.
     FDatabase.SaveAll();
+    connection.RunBatch(FWithItems);
     return true;
 }
 
@@ -480,7 +485,8 @@ void cChannel::StoreFailure(cChannelFetch& fetch, long status, const QString& re
     StoreOutcome();
 }
 
-UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt) {
+UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt,
+                                      const QStringList& withItems) {
     cSQLDatabase& database = Owner->Database();
     cChannelFetch fetch(database, ID());
     // Until items are stored, every commit is bookkeeping that the next
@@ -540,7 +546,7 @@ UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt) {
             fetch.Succeeded(reply);
             try {
                 bookkeeping.End();
-                if (StoreRefresh(tables, true))
+                if (StoreRefresh(tables, true, withItems))
                     return UpdateResult::Stored;
                 qCDebug(IngestLog)
                     << "channel" << ID() << "removed during its refresh; nothing stored";
@@ -560,8 +566,8 @@ UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt) {
     return UpdateResult::Failed;
 }
 
-bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead) {
-    cRefreshStore store(*this, tables, feedRead);
+bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead, const QStringList& withItems) {
+    cRefreshStore store(*this, tables, feedRead, withItems);
     bool stored = false;
     Owner->Database().InTransaction([&] { stored = store.Run(); });
     return stored;

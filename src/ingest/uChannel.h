@@ -41,7 +41,11 @@ public:
     // attempt, before the fetch: one commit rather than two. Only the
     // commit that stores items waits for the disk: the attempt and an
     // outcome without items are bookkeeping the next refresh redoes.
-    UpdateResult UpdateFromFeed(const QStringList& withAttempt = {});
+    // withItems (the caller's rebuild of the counters) runs after the items,
+    // in the transaction that stores them: one commit rather than two, and
+    // counters that never lag behind the items they count.
+    UpdateResult UpdateFromFeed(const QStringList& withAttempt = {},
+                                const QStringList& withItems = {});
     // NextUpdateDateTime_UTC from the last update, its outcome and the
     // frequency; never earlier than a minute from now.
     void ComputeNextUpdate();
@@ -64,7 +68,8 @@ public:
     // that transaction: should the process end before they are rebuilt,
     // the statistics job rebuilds them. Returns false, storing nothing, when
     // the channel no longer exists. A failed write is rolled back and raised.
-    bool StoreRefresh(cRefreshTables& tables, bool feedRead);
+    // withItems run last, in the same transaction.
+    bool StoreRefresh(cRefreshTables& tables, bool feedRead, const QStringList& withItems = {});
 
 private:
     void ReadRss(cXMLNode root, cRefreshTables& tables);

@@ -58,7 +58,7 @@ TEST_F(UpdateJob, ASuccessfulRefreshRebuildsTheChannelRowAndFlagsItsCategories) 
         << "the first run logs the title stored before it: none yet";
 }
 
-// The process may end between storing the items and rebuilding the counters.
+// A store made without the rebuild (as by a caller that gives none).
 TEST_F(UpdateJob, CountersOfARefreshCutOffBeforeTheirRebuildAreLeftToTheStatisticsJob) {
     auto feed = Server.Serve("/feed", Feed(TwoItems));
     const int64_t id = Subscribe("/feed");

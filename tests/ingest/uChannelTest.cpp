@@ -425,6 +425,30 @@ TEST_F(Refresh, AFailedStoreKeepsNothingOfTheRefreshAndLogsDownloadChannel) {
     EXPECT_TRUE(entry.endsWith(QStringLiteral(": refused"))) << entry.toStdString();
 }
 
+// The update job rebuilds the counters this way, so that they never lag
+// behind the items they count.
+TEST_F(Refresh, StatementsGivenWithTheItemsRunAfterThemAndFailWithThem) {
+    const int64_t id = Subscribe("/feed");
+    const QString channel = QString::number(id);
+    const auto update = [&](const QString& withItems) {
+        cChannelTable channels(Database);
+        channels.OpenChannel(id);
+        return channels.Record(0)->UpdateFromFeed({}, {withItems});
+    };
+    auto first = Server.Serve("/feed", Feed(RssWithItems({"a", "b"})));
+    EXPECT_EQ(update(QStringLiteral("update ChannelStat set Total = (select count(*) from Node)")),
+              UpdateResult::Stored);
+    EXPECT_EQ(Row(QStringLiteral("select Total from ChannelStat")), QStringLiteral("2"));
+
+    auto more = Server.Serve("/feed", Feed(RssWithItems({"a", "b", "c"})));
+    EXPECT_EQ(update(QStringLiteral("insert into Channel (ID) values (") + channel + u')'),
+              UpdateResult::Failed);
+    EXPECT_EQ(Count(QStringLiteral("Node")), 2) << "the items went with the failed statement";
+    EXPECT_EQ(Row(QStringLiteral("select FailureReason like 'not stored: %UNIQUE%' from "
+                                 "ChannelFetch")),
+              QStringLiteral("1"));
+}
+
 TEST_F(Refresh, UnreadableFeedsRaiseAndLeaveTheChannelInTheFailedState) {
     const struct {
         const char* document;
