@@ -357,7 +357,8 @@ bool cRefreshStore::Run() {
                                  NumberText(it.key())});
     // Anything else pending on the connection, as a save of everything would.
     FDatabase.SaveAll();
-    connection.RunBatch(FWithItems);
+    if (!FWithItems.IsEmpty())
+        FDatabase.TryAsPart([&] { connection.RunBatch(FWithItems); });
     return true;
 }
 

@@ -43,7 +43,8 @@ public:
     // outcome without items are bookkeeping the next refresh redoes.
     // withItems (the caller's rebuild of the counters) runs after the items,
     // in the transaction that stores them: one commit rather than two, and
-    // counters that never lag behind the items they count.
+    // counters that never lag behind the items they count. Should it fail,
+    // it alone is undone and the items are stored.
     UpdateResult UpdateFromFeed(const QStringList& withAttempt = {},
                                 const QStringList& withItems = {});
     // NextUpdateDateTime_UTC from the last update, its outcome and the
@@ -68,7 +69,8 @@ public:
     // that transaction: should the process end before they are rebuilt,
     // the statistics job rebuilds them. Returns false, storing nothing, when
     // the channel no longer exists. A failed write is rolled back and raised.
-    // withItems run last, in the same transaction.
+    // withItems run last, in the same transaction, as a part that may fail
+    // on its own (TryAsPart).
     bool StoreRefresh(cRefreshTables& tables, bool feedRead, const QStringList& withItems = {});
 
 private:

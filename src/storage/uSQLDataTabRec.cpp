@@ -296,6 +296,22 @@ void cSQLDatabase::InTransaction(const std::function<void()>& work) {
     }
 }
 
+bool cSQLDatabase::TryAsPart(const std::function<void()>& work) {
+    Execute(QStringLiteral("SAVEPOINT part"));
+    try {
+        work();
+        Execute(QStringLiteral("RELEASE part"));
+        return true;
+    } catch (const EVelmoraError& error) {
+        if (!FConnection.InTransaction())
+            throw;
+        Execute(QStringLiteral("ROLLBACK TO part"));
+        Execute(QStringLiteral("RELEASE part"));
+        qCDebug(StorageLog) << "part of a transaction undone:" << error.Message();
+        return false;
+    }
+}
+
 QStringList cSQLDatabase::FlushAll() {
     QStringList statements;
     for (cSQLTable* table : FTables)

@@ -156,6 +156,11 @@ public:
     // Runs work between BeginTransaction and Commit; rolls back and rethrows
     // when anything raises. The one way the system brackets a save.
     void InTransaction(const std::function<void()>& work);
+    // Inside a transaction: runs work as a part that may fail on its own.
+    // When it raises, what it wrote is undone, the transaction goes on and
+    // false is returned. An error after which SQLite ended the whole
+    // transaction (a full disk, an I/O error) is raised.
+    bool TryAsPart(const std::function<void()>& work);
 
     // Writes every pending change of every live table, in the order the
     // tables were created, as one batch. Opens no transaction itself.

@@ -82,6 +82,8 @@ class cCompiledBatch {
 public:
     static constexpr qsizetype MaxCompiledAhead = 512;
 
+    bool IsEmpty() const { return FLines.isEmpty(); }
+
 private:
     friend class TSQLLiteImp;
     QStringList FLines;

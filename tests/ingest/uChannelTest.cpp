@@ -427,26 +427,28 @@ TEST_F(Refresh, AFailedStoreKeepsNothingOfTheRefreshAndLogsDownloadChannel) {
 
 // The update job rebuilds the counters this way, so that they never lag
 // behind the items they count.
-TEST_F(Refresh, StatementsGivenWithTheItemsRunAfterThemAndFailWithThem) {
+TEST_F(Refresh, StatementsGivenWithTheItemsRunAfterThemAndAloneAreUndoneWhenTheyFail) {
     const int64_t id = Subscribe("/feed");
     const QString channel = QString::number(id);
-    const auto update = [&](const QString& withItems) {
+    const auto update = [&](const QStringList& withItems) {
         cChannelTable channels(Database);
         channels.OpenChannel(id);
-        return channels.Record(0)->UpdateFromFeed({}, {withItems});
+        return channels.Record(0)->UpdateFromFeed({}, withItems);
     };
+    const QString counters = QStringLiteral("select Total || '/' || NeedRecalc from ChannelStat");
     auto first = Server.Serve("/feed", Feed(RssWithItems({"a", "b"})));
-    EXPECT_EQ(update(QStringLiteral("update ChannelStat set Total = (select count(*) from Node)")),
+    EXPECT_EQ(update({QStringLiteral("update ChannelStat set NeedRecalc = 0, Total = (select "
+                                     "count(*) from Node)")}),
               UpdateResult::Stored);
-    EXPECT_EQ(Row(QStringLiteral("select Total from ChannelStat")), QStringLiteral("2"));
+    EXPECT_EQ(Row(counters), QStringLiteral("2/0"));
 
     auto more = Server.Serve("/feed", Feed(RssWithItems({"a", "b", "c"})));
-    EXPECT_EQ(update(QStringLiteral("insert into Channel (ID) values (") + channel + u')'),
-              UpdateResult::Failed);
-    EXPECT_EQ(Count(QStringLiteral("Node")), 2) << "the items went with the failed statement";
-    EXPECT_EQ(Row(QStringLiteral("select FailureReason like 'not stored: %UNIQUE%' from "
-                                 "ChannelFetch")),
-              QStringLiteral("1"));
+    EXPECT_EQ(update({QStringLiteral("update ChannelStat set NeedRecalc = 0, Total = 99"),
+                      QStringLiteral("insert into Channel (ID) values (") + channel + u')'}),
+              UpdateResult::Stored);
+    EXPECT_EQ(Count(QStringLiteral("Node")), 3);
+    EXPECT_EQ(Row(counters), QStringLiteral("2/-1"))
+        << "the failed rebuild is undone; the flag the store set leaves it to the statistics job";
 }
 
 TEST_F(Refresh, UnreadableFeedsRaiseAndLeaveTheChannelInTheFailedState) {
