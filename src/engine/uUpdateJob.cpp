@@ -23,5 +23,5 @@ void cUpdateJob::Run() {
     channels.Record(0)->UpdateFromFeed(
         {ActionLogStatement(ActionLogSource, QStringLiteral("update channel"),
                             channels.Record(0)->Title())},
-        ChannelStatisticsStatements(ChannelId));
+        [this] { return ChannelStatisticsStatements(ChannelId); });
 }

@@ -113,7 +113,7 @@ QString QuotedList(const QStringList& texts) {
 class cRefreshStore {
 public:
     cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead,
-                  const QStringList& withItems);
+                  const std::function<QStringList()>& withItems);
     // Inside the write turn. False, storing nothing, when the channel is gone.
     bool Run();
 
@@ -168,7 +168,7 @@ private:
 };
 
 cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead,
-                             const QStringList& withItems)
+                             const std::function<QStringList()>& withItems)
     : FDatabase(channel.Owner->Database()), FChannel(channel), FChannelId(channel.ID()) {
     TSQLLiteImp& connection = FDatabase.Connection();
     QStringList always;
@@ -207,7 +207,8 @@ cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool fee
         FItems[index].Rows = connection.CompileBatch(FItems[index].Lines);
         FItems[index].Lines.clear();
     }
-    FWithItems = connection.CompileBatch(withItems);
+    if (withItems)
+        FWithItems = connection.CompileBatch(withItems());
     FStoredNowQuery = StoredNowQuery();
 }
 
@@ -487,7 +488,7 @@ void cChannel::StoreFailure(cChannelFetch& fetch, long status, const QString& re
 }
 
 UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt,
-                                      const QStringList& withItems) {
+                                      const std::function<QStringList()>& withItems) {
     cSQLDatabase& database = Owner->Database();
     cChannelFetch fetch(database, ID());
     // Until items are stored, every commit is bookkeeping that the next
@@ -567,7 +568,8 @@ UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt,
     return UpdateResult::Failed;
 }
 
-bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead, const QStringList& withItems) {
+bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead,
+                            const std::function<QStringList()>& withItems) {
     cRefreshStore store(*this, tables, feedRead, withItems);
     bool stored = false;
     Owner->Database().InTransaction([&] { stored = store.Run(); });

@@ -3,6 +3,8 @@
 #include "ingest/uXML.h"
 #include "model/uOMChannel.h"
 
+#include <functional>
+
 struct cRefreshTables;
 struct cChannelFormat;
 struct cChannelReading;
@@ -44,9 +46,11 @@ public:
     // withItems (the caller's rebuild of the counters) runs after the items,
     // in the transaction that stores them: one commit rather than two, and
     // counters that never lag behind the items they count. Should it fail,
-    // it alone is undone and the items are stored.
+    // it alone is undone and the items are stored. It is asked for its
+    // statements once the feed is read, so that the times they hold are
+    // those of the store, not of the fetch.
     UpdateResult UpdateFromFeed(const QStringList& withAttempt = {},
-                                const QStringList& withItems = {});
+                                const std::function<QStringList()>& withItems = {});
     // NextUpdateDateTime_UTC from the last update, its outcome and the
     // frequency; never earlier than a minute from now.
     void ComputeNextUpdate();
@@ -71,7 +75,8 @@ public:
     // the channel no longer exists. A failed write is rolled back and raised.
     // withItems run last, in the same transaction, as a part that may fail
     // on its own (TryAsPart).
-    bool StoreRefresh(cRefreshTables& tables, bool feedRead, const QStringList& withItems = {});
+    bool StoreRefresh(cRefreshTables& tables, bool feedRead,
+                      const std::function<QStringList()>& withItems = {});
 
 private:
     void ReadRss(cXMLNode root, cRefreshTables& tables);

@@ -433,7 +433,7 @@ TEST_F(Refresh, StatementsGivenWithTheItemsRunAfterThemAndAloneAreUndoneWhenThey
     const auto update = [&](const QStringList& withItems) {
         cChannelTable channels(Database);
         channels.OpenChannel(id);
-        return channels.Record(0)->UpdateFromFeed({}, withItems);
+        return channels.Record(0)->UpdateFromFeed({}, [&] { return withItems; });
     };
     const QString counters = QStringLiteral("select Total || '/' || NeedRecalc from ChannelStat");
     auto first = Server.Serve("/feed", Feed(RssWithItems({"a", "b"})));
