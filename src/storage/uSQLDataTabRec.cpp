@@ -213,8 +213,10 @@ cSQLDatabase::~cSQLDatabase() {
 
 void cSQLDatabase::Open(const QString& path, cOpenMode mode) {
     FConnection.OpenFile(path, mode);
-    if (mode == cOpenMode::Existing)
+    if (mode == cOpenMode::Existing) {
         BringSchemaUpToDate(*this, path);
+        FConnection.SyncCommitsAfterTheirLock();
+    }
 }
 
 void cSQLDatabase::MapFileIntoMemory() {
@@ -257,6 +259,9 @@ void cSQLDatabase::BeginTransaction() {
 void cSQLDatabase::Commit() {
     Execute(QStringLiteral("COMMIT"));
     EndWriterTurn();
+    // The next writer goes on while this one waits for the disk: a refresh
+    // of many feeds used to spend most of its turns in that wait.
+    FConnection.SyncCommitted();
 }
 
 void cSQLDatabase::Rollback() {
@@ -324,22 +329,15 @@ void cSQLDatabase::SaveAll() {
 }
 
 cUnsyncedCommits::cUnsyncedCommits(cSQLDatabase& database) : FDatabase(database) {
-    FDatabase.Execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    FDatabase.Connection().SetCommitsSynced(false);
 }
 
 cUnsyncedCommits::~cUnsyncedCommits() {
-    try {
-        End();
-    } catch (const EVelmoraError& error) {
-        qCWarning(StorageLog) << "commits left unsynced:" << error.Message();
-    }
+    End();
 }
 
 void cUnsyncedCommits::End() {
-    if (FEnded)
-        return;
-    FEnded = true;
-    FDatabase.Execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    FDatabase.Connection().SetCommitsSynced(true);
 }
 
 void cSQLDatabase::ExecuteInTransaction(const QStringList& statements) {

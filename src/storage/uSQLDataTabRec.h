@@ -151,6 +151,8 @@ public:
     // Rollback: a writer waits for the one before it without sleeping out
     // SQLite's busy retries, which remain for other processes.
     void BeginTransaction();
+    // Commits, ends the writer's turn, then waits for the disk: the next
+    // writer does not wait for this one's sync.
     void Commit();
     void Rollback();
     // Runs work between BeginTransaction and Commit; rolls back and rethrows
@@ -219,5 +221,4 @@ public:
 
 private:
     cSQLDatabase& FDatabase;
-    bool FEnded = false;
 };

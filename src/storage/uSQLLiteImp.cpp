@@ -334,10 +334,18 @@ cCompiledStatement TSQLLiteImp::Compile(const QString& line, int& retries) {
 }
 
 void TSQLLiteImp::Run(sqlite3_stmt* statement, const QString& line, int& retries) {
+    // A write outside any transaction commits itself, with no caller left
+    // to sync it.
+    const bool commitsItself =
+        sqlite3_get_autocommit(FConnection) != 0 && sqlite3_stmt_readonly(statement) == 0;
     for (;;) {
         const int result = sqlite3_step(statement);
-        if (result == ResultDone)
+        if (result == ResultDone) {
+            // A BEGIN writes nothing yet: it leaves a transaction open.
+            if (commitsItself && sqlite3_get_autocommit(FConnection) != 0)
+                SyncCommitted();
             return;
+        }
         if (result == ResultRow)
             continue;
         if (IsBusyOrLocked(result)) {
@@ -444,6 +452,36 @@ int TSQLLiteImp::OpenStatementCount() const {
 
 bool TSQLLiteImp::InTransaction() const {
     return FConnection && sqlite3_get_autocommit(FConnection) == 0;
+}
+
+void TSQLLiteImp::SyncCommitsAfterTheirLock() {
+    PrepareQuery({QStringLiteral("PRAGMA journal_mode")});
+    const bool logged = !Eof() && ColumnText(0).compare(u"wal", Qt::CaseInsensitive) == 0;
+    CloseQuery();
+    if (!logged)
+        return;
+    // Still consistent after a power failure: a checkpoint syncs the log
+    // before it copies pages into the file.
+    ExecuteBatch({QStringLiteral("PRAGMA synchronous = NORMAL")});
+    FSyncsAfterLock = true;
+}
+
+void TSQLLiteImp::SetCommitsSynced(bool synced) {
+    FCommitsSynced = synced;
+}
+
+void TSQLLiteImp::SyncCommitted() {
+    if (!FSyncsAfterLock || !FCommitsSynced)
+        return;
+    sqlite3_file* log = nullptr;
+    const int found = sqlite3_file_control(FConnection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    // The log is opened with the first transaction and stays open as long
+    // as the connection.
+    if (found != SQLITE_OK || log == nullptr || log->pMethods == nullptr)
+        return;
+    const int result = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (result != SQLITE_OK)
+        Raise(QStringLiteral("Failed to sync the log of database \"%1\"").arg(FPath), result);
 }
 
 QString TSQLLiteImp::ErrorText(const char* message, const QString& statement) const {

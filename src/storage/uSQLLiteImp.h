@@ -140,6 +140,21 @@ public:
     // True while an explicit transaction is open on this connection.
     bool InTransaction() const;
 
+    // On a file with a write-ahead log, SQLite waits for the disk inside
+    // each commit, while the file's write lock is held. From this call on,
+    // this connection's commits are synced by SyncCommitted instead, which
+    // a caller runs once it has let the other writers go on; a write made
+    // outside a transaction is still synced before it returns. Nothing
+    // changes for a file without a log.
+    void SyncCommitsAfterTheirLock();
+    // While false, commits on a write-ahead-logged file are not synced at
+    // all (see cUnsyncedCommits); true when a connection opens.
+    void SetCommitsSynced(bool synced);
+    // After a commit: waits until the log holds it on disk, when this
+    // connection's commits are synced by the caller. Raises when the disk
+    // fails to take it.
+    void SyncCommitted();
+
     [[noreturn]] void RaiseError(const char* message, const QString& statement) const;
     [[noreturn]] void RaiseErrorWithCode(const char* message, const QString& statement,
                                          int code) const;
@@ -168,6 +183,8 @@ private:
     // Set while OpenFile reads the file for the first time.
     bool FOpening = false;
     int FSchemaVersion = 0;
+    bool FSyncsAfterLock = false;
+    bool FCommitsSynced = true;
     cCompiledStatement FStatement;
     bool FEof = true;
     QStringList FQueryText;

@@ -1,5 +1,6 @@
 #include "storage/uSQLDataTabRec.h"
 
+#include "SyncCounter.h"
 #include "TestFiles.h"
 #include "storage/uSQLValue.h"
 
@@ -304,4 +305,36 @@ TEST_F(Framework, ASecondBeginOnAnOpenTransactionFailsAndLeavesTheTurnBalanced) 
     EXPECT_TRUE(Database.Connection().InTransaction());
     Database.Commit();
     EXPECT_TRUE(AnotherThreadWrites(71)) << "the second begin kept the process's write turn";
+}
+
+// A writer waiting for the disk would hold every other writer of the
+// process for as long as the disk takes; a refresh of many feeds spent most
+// of its write turns so.
+TEST_F(Framework, ACommitWaitsForTheDiskAfterTheOtherWritersMayGoOn) {
+    Database.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    cSyncCounter syncs;
+    cSQLDatabase writer;
+    writer.Open(File.Path());
+    bool anotherWroteDuringTheSync = false;
+    syncs.OnNextSync([&] { anotherWroteDuringTheSync = AnotherThreadWrites(80); });
+    writer.InTransaction(
+        [&] { writer.Execute(QStringLiteral("insert into Item values(4,'four')")); });
+    EXPECT_TRUE(anotherWroteDuringTheSync) << "the commit was never synced";
+
+    const auto syncsOfAWrite = [&](const QString& statement) {
+        syncs.Take();
+        writer.Execute(statement);
+        return syncs.Take();
+    };
+    EXPECT_EQ(syncsOfAWrite(QStringLiteral("insert into Item values(5,'five')")), 1)
+        << "a write outside a transaction";
+    cUnsyncedCommits bookkeeping(writer);
+    syncs.Take();
+    writer.InTransaction(
+        [&] { writer.Execute(QStringLiteral("insert into Item values(6,'six')")); });
+    EXPECT_EQ(syncs.Take(), 0);
+    EXPECT_EQ(syncsOfAWrite(QStringLiteral("insert into Item values(7,'seven')")), 0);
+    bookkeeping.End();
+    EXPECT_EQ(syncsOfAWrite(QStringLiteral("insert into Item values(8,'eight')")), 1);
+    EXPECT_EQ(Database.QueryInt(QStringLiteral("select count(*) from Item")), 9);
 }

@@ -2,9 +2,23 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace {
 
 std::atomic<int> Syncs{0};
+std::mutex NextSyncLock;
+std::function<void()> NextSync;
+
+void RunNextSyncAction() {
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> hold(NextSyncLock);
+        action.swap(NextSync);
+    }
+    if (action)
+        action();
+}
 
 // A file of the counting file system: the real one follows it in memory.
 struct cCountedFile {
@@ -30,6 +44,7 @@ const sqlite3_io_methods CountedMethods = {
     },
     [](sqlite3_file* f, int flags) {
         ++Syncs;
+        RunNextSyncAction();
         return RealOf(f)->pMethods->xSync(RealOf(f), flags);
     },
     [](sqlite3_file* f, sqlite3_int64* size) {
@@ -98,8 +113,14 @@ cSyncCounter::cSyncCounter() : FPrevious(sqlite3_vfs_find(nullptr)) {
 
 cSyncCounter::~cSyncCounter() {
     sqlite3_vfs_register(FPrevious, 1);
+    OnNextSync({});
 }
 
 int cSyncCounter::Take() {
     return Syncs.exchange(0);
+}
+
+void cSyncCounter::OnNextSync(std::function<void()> action) {
+    std::lock_guard<std::mutex> hold(NextSyncLock);
+    NextSync = std::move(action);
 }

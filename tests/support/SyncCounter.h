@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 struct sqlite3_vfs;
 
@@ -16,6 +17,8 @@ public:
 
     // Syncs since the last call.
     int Take();
+    // Runs action once, on the thread of the next sync, before that sync.
+    void OnNextSync(std::function<void()> action);
 
 private:
     sqlite3_vfs* FPrevious;
