@@ -105,6 +105,7 @@ void cThreadPool::AddJob(std::unique_ptr<cBaseJob> job) {
     cInterLockGuard hold(FLock);
     if (FShuttingDown)
         return;
+    CountUpdate(*job, +1);
     (job->Urgent == 1 ? FUrgent : FNormal).push_back(std::move(job));
     if (CanAddWorker())
         StartWorker();
@@ -183,6 +184,7 @@ void cThreadPool::JobDone(const std::shared_ptr<cBaseJob>& job) {
         cQueue& queue = job->Urgent == 1 ? FUrgent : FNormal;
         queue.erase(std::remove(queue.begin(), queue.end(), job), queue.end());
         FFinishedUpdates += dynamic_cast<const cUpdateJob*>(job.get()) != nullptr;
+        CountUpdate(*job, -1);
         idle = FNormal.empty() && FUrgent.empty();
     }
     if (idle)
@@ -218,12 +220,18 @@ bool cThreadPool::IsJobQueued(const cJobKind& kind) {
     return AnyQueued([&](const cBaseJob& job) { return kind.IsKindOf(job); });
 }
 
+void cThreadPool::CountUpdate(const cBaseJob& job, int change) {
+    const auto* update = dynamic_cast<const cUpdateJob*>(&job);
+    if (!update)
+        return;
+    FUpdateCount += change;
+    if ((FUpdatesByChannel[update->ChannelId] += change) == 0)
+        FUpdatesByChannel.erase(update->ChannelId);
+}
+
 bool cThreadPool::IsChannelUpdateQueued(int64_t channelId) {
     cInterLockGuard hold(FLock);
-    return AnyQueued([&](const cBaseJob& job) {
-        const auto* update = dynamic_cast<const cUpdateJob*>(&job);
-        return update && update->ChannelId == channelId;
-    });
+    return FUpdatesByChannel.count(channelId) != 0;
 }
 
 int cThreadPool::QueuedJobCount() {
@@ -233,11 +241,7 @@ int cThreadPool::QueuedJobCount() {
 
 int cThreadPool::QueuedUpdateCount() {
     cInterLockGuard hold(FLock);
-    int count = 0;
-    for (const cQueue* queue : {&FUrgent, &FNormal})
-        for (const auto& job : *queue)
-            count += dynamic_cast<const cUpdateJob*>(job.get()) != nullptr;
-    return count;
+    return FUpdateCount;
 }
 
 uint64_t cThreadPool::FinishedUpdateCount() {
@@ -276,6 +280,8 @@ void cThreadPool::Shutdown() {
         FIdle.clear();
         FNormal.clear();
         FUrgent.clear();
+        FUpdatesByChannel.clear();
+        FUpdateCount = 0;
         FAllWorkers.clear();
     }
     WakeIdleWaiters();

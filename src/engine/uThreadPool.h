@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class cMainThreadDispatcher;
@@ -91,6 +92,8 @@ private:
     void ReleaseWorker(cThWorker& worker);
     void WakeIdleWaiters();
     template <class TTest> bool AnyQueued(TTest test) const;
+    // Counts a channel update in (+1) or out (-1); other jobs are ignored.
+    void CountUpdate(const cBaseJob& job, int change);
 
     const int FWorkerCount;
     cMainThreadDispatcher& FDispatcher;
@@ -104,6 +107,10 @@ private:
     cQueue FUrgent;
     bool FShuttingDown = false;
     uint64_t FFinishedUpdates = 0;
+    // Channel updates queued or running, by channel: subscribing thousands
+    // of channels at once checks each one before queueing it.
+    std::unordered_map<int64_t, int> FUpdatesByChannel;
+    int FUpdateCount = 0;
     // Wakes WaitUntilIdle. Never taken while FLock is held; the waiter's
     // look at the queues takes FLock under it.
     std::mutex FIdleLock;

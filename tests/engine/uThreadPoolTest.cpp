@@ -157,16 +157,27 @@ TEST_F(ThreadPool, ABurstOfUrgentJobsNeverMakesMoreThanTwiceTheWorkerCount) {
 }
 
 TEST_F(ThreadPool, DuplicateChecksSeeRunningJobsAndForgetFinishedOnes) {
-    cGate gate;
-    Pool.AddJob(std::make_unique<cHeldUpdateJob>(42, gate, Journal));
-    ASSERT_TRUE(Eventually([&] { return Journal.StartedSoFar().size() == 1; }));
+    cGate first;
+    cGate second;
+    cGate probe;
+    Pool.AddJob(std::make_unique<cHeldUpdateJob>(42, first, Journal));
+    Pool.AddJob(std::make_unique<cHeldUpdateJob>(42, second, Journal));
+    Pool.AddJob(std::make_unique<cProbeJob>(Journal, 7, &probe));
+    ASSERT_TRUE(Eventually([&] { return Journal.StartedSoFar().size() == 2; }));
     EXPECT_TRUE(Pool.IsChannelUpdateQueued(42));
     EXPECT_FALSE(Pool.IsChannelUpdateQueued(42 + (int64_t(1) << 32)));
     EXPECT_TRUE(Pool.IsJobQueued(JobKindOf<cUpdateJob>()));
-    EXPECT_FALSE(Pool.IsJobQueued(JobKindOf<cProbeJob>()));
-    gate.Open();
+    EXPECT_TRUE(Pool.IsJobQueued(JobKindOf<cProbeJob>())) << "queued, not yet running";
+    EXPECT_EQ(Pool.QueuedUpdateCount(), 2) << "the probe is no channel update";
+    first.Open();
+    ASSERT_TRUE(Eventually([&] { return Pool.FinishedUpdateCount() == 1; }));
+    EXPECT_TRUE(Pool.IsChannelUpdateQueued(42)) << "the second update of the channel still runs";
+    EXPECT_EQ(Pool.QueuedUpdateCount(), 1);
+    second.Open();
+    probe.Open();
     ASSERT_TRUE(Eventually([&] { return Pool.QueuedJobCount() == 0; }));
     EXPECT_FALSE(Pool.IsChannelUpdateQueued(42));
+    EXPECT_EQ(Pool.QueuedUpdateCount(), 0);
     EXPECT_FALSE(Pool.IsJobQueued(JobKindOf<cUpdateJob>()));
 }
 
