@@ -1,7 +1,8 @@
 // The whole engine on a generated corpus: every feed refreshed by an update
 // job through the real worker pool (N = the machine's processors) from a
 // loopback HTTP server into a fresh database. A reply delay in milliseconds
-// (the second argument) stands for distant servers.
+// (the second argument) stands for distant servers, and a number of hosts
+// (the third, 1 by default) for feeds spread over that many servers.
 
 #include "BenchSupport.h"
 #include "CorpusServer.h"
@@ -13,6 +14,7 @@
 #include "storage/uSQLDataTabRec.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -20,12 +22,13 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS_FOLDER [REPLY_DELAY_MS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER [REPLY_DELAY_MS [HOSTS]]\n", argv[0]);
         return 2;
     }
     cBenchHome home;
     const int replyDelayMs = argc > 2 ? std::atoi(argv[2]) : 0;
-    cCorpusServer server(QString::fromLocal8Bit(argv[1]), replyDelayMs);
+    const int hostCount = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    cCorpusServer server(QString::fromLocal8Bit(argv[1]), replyDelayMs, hostCount);
     cSQLDatabase database;
     database.Open(GetConfig().MainDatabasePath());
     std::vector<int64_t> ids;
@@ -51,9 +54,9 @@ int main(int argc, char** argv) {
         database.QueryInt(QStringLiteral("select count(*) from Channel where IsLastUpdateOk = 0"));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("engine: %zu feeds (%d failed) by %d workers, replies delayed %d ms, %d items in "
-                "%.2f s: %.1f feeds/s, %.0f items/s; peak memory %.1f MiB\n",
-                ids.size(), failed, GetConfig().WorkerCount, replyDelayMs, items, seconds,
-                ids.size() / seconds, items / seconds, usage.ru_maxrss / 1024.0);
+    std::printf("engine: %zu feeds (%d failed) on %d hosts by %d workers, replies delayed %d ms, "
+                "%d items in %.2f s: %.1f feeds/s, %.0f items/s; peak memory %.1f MiB\n",
+                ids.size(), failed, hostCount, GetConfig().WorkerCount, replyDelayMs, items,
+                seconds, ids.size() / seconds, items / seconds, usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <pthread.h>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -55,9 +56,23 @@ bool cThWorker::Park() {
     return !FStopRequested;
 }
 
+void cThWorker::FetchWaitsLong(const QString& origin) {
+    FPlaceLent = FPool.LendPlace(*this, origin);
+}
+
+void cThWorker::LongFetchEnds() {
+    if (!std::exchange(FPlaceLent, false))
+        return;
+    // A stop ends the wait: the job goes on to its end, as every running
+    // job does.
+    if (!FPool.TakePlaceBack(*this, FJobIsUrgent))
+        Park();
+}
+
 void cThWorker::Body() {
     NameThisThread(InactiveName);
     KeepJobDatabases();
+    cHTTP::ObserveLongFetches(this);
     while (!FStopRequested) {
         std::shared_ptr<cBaseJob> job = FPool.NextJobOrRelease(*this);
         if (!job) {
@@ -74,6 +89,7 @@ void cThWorker::Body() {
         if (FStopRequested)
             break;
         NameThisThread(job->ThreadName());
+        FJobIsUrgent = job->Urgent == 1;
         try {
             job->Run();
             if (job->OnDone)
@@ -147,7 +163,7 @@ std::shared_ptr<cBaseJob> cThreadPool::NextJob() {
             job->Taken = true;
             return job;
         }
-    if (static_cast<int>(FActive.size()) > FWorkerCount)
+    if (!FReturning.empty() || static_cast<int>(FActive.size()) > FWorkerCount)
         return nullptr;
     for (const auto& job : FNormal)
         if (!job->Taken) {
@@ -163,6 +179,52 @@ void cThreadPool::ReleaseWorker(cThWorker& worker) {
         throw EVelmoraError(QStringLiteral("bad thread worker release"));
     FActive.erase(found);
     FIdle.push_back(&worker);
+    HandPlacesBack();
+}
+
+bool cThreadPool::HasUntakenJob() const {
+    return AnyQueued([](const cBaseJob& job) { return !job.Taken; });
+}
+
+void cThreadPool::HandPlacesBack() {
+    while (!FReturning.empty() && static_cast<int>(FActive.size()) < FWorkerCount) {
+        cThWorker* worker = FReturning.front();
+        FReturning.pop_front();
+        FActive.push_back(worker);
+        worker->Wake();
+    }
+}
+
+bool cThreadPool::LendPlace(cThWorker& worker, const QString& origin) {
+    cInterLockGuard hold(FLock);
+    const auto found = std::find(FActive.begin(), FActive.end(), &worker);
+    const auto toOrigin = std::count_if(FAway.begin(), FAway.end(),
+                                        [&](const auto& away) { return away.second == origin; });
+    if (FShuttingDown || found == FActive.end() || toOrigin >= 2 ||
+        static_cast<int>(FAway.size() + FReturning.size()) >= 7 * FWorkerCount)
+        return false;
+    FActive.erase(found);
+    FAway.emplace_back(&worker, origin);
+    HandPlacesBack();
+    if (HasUntakenJob() && CanAddWorker())
+        StartWorker();
+    return true;
+}
+
+bool cThreadPool::TakePlaceBack(cThWorker& worker, bool urgent) {
+    cInterLockGuard hold(FLock);
+    FAway.erase(std::remove_if(FAway.begin(), FAway.end(),
+                               [&](const auto& away) { return away.first == &worker; }),
+                FAway.end());
+    const auto active = static_cast<int>(FActive.size());
+    // An urgent job has the places kept for urgent jobs, as when it began.
+    if (FShuttingDown || (urgent && active < 2 * FWorkerCount) ||
+        (FReturning.empty() && active < FWorkerCount)) {
+        FActive.push_back(&worker);
+        return true;
+    }
+    FReturning.push_back(&worker);
+    return false;
 }
 
 std::shared_ptr<cBaseJob> cThreadPool::NextJobOrRelease(cThWorker& worker) {
@@ -278,6 +340,8 @@ void cThreadPool::Shutdown() {
         cInterLockGuard hold(FLock);
         FActive.clear();
         FIdle.clear();
+        FAway.clear();
+        FReturning.clear();
         FNormal.clear();
         FUrgent.clear();
         FUpdatesByChannel.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/uJob.h"
+#include "ingest/uHTTP.h"
 #include "storage/uInterLock.h"
 
 #include <atomic>
@@ -17,8 +18,10 @@ class cMainThreadDispatcher;
 class cThreadPool;
 
 // One worker thread of the pool. Between jobs it parks until the pool
-// wakes it; a wake-up given before it parks is kept, never lost.
-class cThWorker {
+// wakes it; a wake-up given before it parks is kept, never lost. While its
+// job waits long on a fetch it lends its place in the pool, and parks the
+// same way until it has one again.
+class cThWorker : private cLongFetchObserver {
 public:
     explicit cThWorker(cThreadPool& pool);
     ~cThWorker();
@@ -31,18 +34,27 @@ private:
     void Body();
     // Waits for a wake-up; false when asked to stop.
     bool Park();
+    void FetchWaitsLong(const QString& origin) override;
+    void LongFetchEnds() override;
 
     cThreadPool& FPool;
     std::mutex FWakeLock;
     std::condition_variable FWakeSignal;
     bool FWoken = false;
     std::atomic<bool> FStopRequested{false};
+    bool FPlaceLent = false;
+    bool FJobIsUrgent = false;
     std::thread FThread;
 };
 
 // Runs jobs on worker threads: urgent jobs first, each queue in submission
 // order, up to N workers for normal jobs and up to 2N while urgent jobs
 // wait. Idle workers park and are reused. Errors of jobs are discarded.
+// A worker whose fetch waits long lends its place to the next job, and
+// once its reply is in takes the first place that frees, before any queued
+// normal job: jobs still work N at a time (2N with urgent ones) while up to
+// 8N fetches are on their way, at most two of them lent to one server, so
+// that no server gets more than N + 2 requests at once from the pool.
 class cThreadPool {
 public:
     cThreadPool(int workerCount, cMainThreadDispatcher& dispatcher);
@@ -69,6 +81,11 @@ public:
     std::shared_ptr<cBaseJob> NextJobOrRelease(cThWorker& worker);
     void JobDone(const std::shared_ptr<cBaseJob>& job);
     void RunOnDone(const std::function<void()>& call);
+    // False when the worker keeps its place: too many fetches, or too many
+    // to the origin's server, are on their way without theirs.
+    bool LendPlace(cThWorker& worker, const QString& origin);
+    // False when the worker has to wait until a place is handed to it.
+    bool TakePlaceBack(cThWorker& worker, bool urgent);
 
     // Jobs queued or running.
     int QueuedJobCount();
@@ -90,6 +107,10 @@ private:
     void StartWorker();
     std::shared_ptr<cBaseJob> NextJob();
     void ReleaseWorker(cThWorker& worker);
+    bool HasUntakenJob() const;
+    // Gives the free places to the workers waiting for theirs, first come
+    // first served.
+    void HandPlacesBack();
     void WakeIdleWaiters();
     template <class TTest> bool AnyQueued(TTest test) const;
     // Counts a channel update in (+1) or out (-1); other jobs are ignored.
@@ -102,6 +123,10 @@ private:
     cInterLock FLock;
     std::vector<cThWorker*> FActive;
     std::vector<cThWorker*> FIdle;
+    // Workers whose fetch waits without their place, with its origin, and
+    // those whose reply is in and who wait for a place.
+    std::vector<std::pair<cThWorker*, QString>> FAway;
+    std::deque<cThWorker*> FReturning;
     std::vector<std::unique_ptr<cThWorker>> FAllWorkers;
     cQueue FNormal;
     cQueue FUrgent;

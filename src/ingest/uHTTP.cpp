@@ -3,6 +3,7 @@
 #include "storage/uErrors.h"
 
 #include <QBuffer>
+#include <QUrl>
 #include <curl/curl.h>
 #include <curl/header.h>
 
@@ -22,11 +23,14 @@ void InitialiseLibrary() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using cClock = std::chrono::steady_clock;
+
 // Bumped by AbortTransfers; a transfer started under an older value ends.
 std::atomic<uint64_t> AbortGeneration{0};
 // The value the transfers of this thread count from, while a
 // cTransferScope holds it.
 thread_local std::optional<uint64_t> ScopeGeneration;
+thread_local cLongFetchObserver* LongFetchObserver = nullptr;
 
 struct cSink {
     QByteArray* body;
@@ -71,6 +75,80 @@ CURL* ThreadHandle() {
     thread_local const std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(),
                                                                      curl_easy_cleanup);
     return handle.get();
+}
+
+// The thread's multi handle, which runs its transfers one at a time in
+// place of curl_easy_perform, so that their wait can be watched.
+CURLM* ThreadMulti() {
+    thread_local const std::unique_ptr<CURLM, CURLMcode (*)(CURLM*)> multi(curl_multi_init(),
+                                                                           curl_multi_cleanup);
+    return multi.get();
+}
+
+QString OriginOf(const QString& url) {
+    const QUrl address(url);
+    const int defaultPort = address.scheme() == QLatin1String("https") ? 443 : 80;
+    return QStringLiteral("%1://%2:%3")
+        .arg(address.scheme(), address.host())
+        .arg(address.port(defaultPort));
+}
+
+// Tells the thread's observer, if any, once the transfer has waited long,
+// and again when it ends.
+class cLongWait {
+public:
+    explicit cLongWait(const QString& url) : FUrl(url), FStart(cClock::now()) {}
+    ~cLongWait() {
+        if (FObserver)
+            FObserver->LongFetchEnds();
+    }
+    cLongWait(const cLongWait&) = delete;
+    cLongWait& operator=(const cLongWait&) = delete;
+
+    // How long the transfer may wait before the next look: until the
+    // observer is due to be told, else a second.
+    int NextLookMs() {
+        if (FTold || !LongFetchObserver)
+            return 1000;
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(cClock::now() - FStart).count();
+        if (waited < cHTTP::LongWaitMs)
+            return static_cast<int>(cHTTP::LongWaitMs - waited);
+        FTold = true;
+        FObserver = LongFetchObserver;
+        FObserver->FetchWaitsLong(OriginOf(FUrl));
+        return 1000;
+    }
+
+private:
+    const QString& FUrl;
+    const cClock::time_point FStart;
+    bool FTold = false;
+    cLongFetchObserver* FObserver = nullptr;
+};
+
+// Runs the transfer of the handle, attached to the thread's multi handle
+// (the caller detaches it once it has read the reply).
+CURLcode Perform(CURLM* multi, CURL* curl, const QString& url, char* errorText) {
+    CURLMcode status = curl_multi_add_handle(multi, curl);
+    cLongWait wait(url);
+    int running = 1;
+    while (status == CURLM_OK) {
+        status = curl_multi_perform(multi, &running);
+        if (status != CURLM_OK || running == 0)
+            break;
+        status = curl_multi_poll(multi, nullptr, 0, wait.NextLookMs(), nullptr);
+    }
+    if (status != CURLM_OK) {
+        qstrncpy(errorText, curl_multi_strerror(status), CURL_ERROR_SIZE);
+        return CURLE_FAILED_INIT;
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            return message->data.result;
+    qstrncpy(errorText, "the transfer ended without a result", CURL_ERROR_SIZE);
+    return CURLE_FAILED_INIT;
 }
 
 // A header of the last reply (after redirects), as received; empty when
@@ -148,8 +226,6 @@ QString TransferError(CURLcode code, const char* errorText) {
 bool AsksToWait(long status) {
     return status == 429 || status == 503;
 }
-
-using cClock = std::chrono::steady_clock;
 
 // A fetch's deadline, if it has one.
 class cDeadline {
@@ -247,7 +323,8 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
                             const cHTTPValidators& validators, QIODevice* device) const {
     cResult result;
     CURL* curl = ThreadHandle();
-    if (!curl) {
+    CURLM* multi = ThreadMulti();
+    if (!curl || !multi) {
         result.Error = QStringLiteral("HTTP client unavailable");
         return result;
     }
@@ -291,7 +368,7 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = Perform(multi, curl, url, errorText);
     result.TooLarge = sink.tooLarge;
     result.Aborted = sink.aborted;
     result.Completed = code == CURLE_OK;
@@ -310,6 +387,7 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
     if (AsksToWait(result.Status))
         result.RetryAfter = ReplyHeader(curl, "Retry-After");
     // The options point into this call's frame: none may outlive it.
+    curl_multi_remove_handle(multi, curl);
     curl_easy_reset(curl);
     if (!result.Completed && !AsksToWait(result.Status))
         result.Error = result.TooLarge
@@ -392,6 +470,10 @@ uint64_t cHTTP::AbortCount() {
 
 uint64_t cHTTP::AbortCountAtStart() {
     return ScopeGeneration.value_or(AbortGeneration.load());
+}
+
+void cHTTP::ObserveLongFetches(cLongFetchObserver* observer) {
+    LongFetchObserver = observer;
 }
 
 cHTTP::cTransferScope::cTransferScope() : FOuter(ScopeGeneration) {

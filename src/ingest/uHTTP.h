@@ -97,6 +97,21 @@ struct cHTTPReply {
 // one.
 QByteArray CharsetOfContentType(const QByteArray& contentType);
 
+// Told when a fetch on its thread has waited cHTTP::LongWaitMs for its
+// server, with the server's origin (scheme, host and port of the address
+// asked for), and when that fetch then ends. The pool's workers lend their
+// place to the next job meanwhile: a distant or slow server then holds a
+// thread, not one of the few places where jobs work, and a refresh of many
+// feeds is no longer bound by the network's time over the processors.
+class cLongFetchObserver {
+public:
+    virtual void FetchWaitsLong(const QString& origin) = 0;
+    virtual void LongFetchEnds() = 0;
+
+protected:
+    ~cLongFetchObserver() = default;
+};
+
 // The system's only network client: HTTP GET, one object per fetch, no
 // state kept between fetches. HTTPS is verified against the system's
 // certificates; gzip and deflate replies are decoded.
@@ -139,6 +154,13 @@ public:
     // The AbortCount a transfer begun now on this thread counts from: the
     // one its cTransferScope saw, or else the current one.
     static uint64_t AbortCountAtStart();
+
+    // How long a fetch waits before the thread's observer is told. A
+    // loopback or nearby server has answered by then, so its fetches lend
+    // nothing and cost nothing more.
+    static constexpr int LongWaitMs = 5;
+    // The observer of the calling thread's fetches from now on; null: none.
+    static void ObserveLongFetches(cLongFetchObserver* observer);
 
     // While it lives, transfers on its thread count as begun when it was
     // made: an abort after that ends them, also those that begin later. A

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <thread>
@@ -83,6 +84,37 @@ private:
     cGate& FGate;
     cJournal& FJournal;
 };
+
+// A job that fetches an address and then notes that its fetch is over.
+class cFetchingJob : public cBaseJob {
+public:
+    cFetchingJob(cJournal& journal, int number, QString url, int numberAfterFetch = -1)
+        : FJournal(journal), FNumber(number), FUrl(std::move(url)),
+          FNumberAfterFetch(numberAfterFetch) {}
+
+    void Run() override {
+        FJournal.Start(FNumber);
+        cHTTP().ProbeUrl(FUrl);
+        if (FNumberAfterFetch >= 0)
+            FJournal.Start(FNumberAfterFetch);
+    }
+    QString ThreadName() const override { return QStringLiteral("cFetchingJob"); }
+
+private:
+    cJournal& FJournal;
+    int FNumber;
+    QString FUrl;
+    int FNumberAfterFetch;
+};
+
+// A reply that takes minutes to come, a byte every 100 ms, until its route
+// ends and cuts the connection.
+cTestEndpoint SlowReply() {
+    cTestEndpoint endpoint;
+    endpoint.Body = QByteArray(2000, 'x');
+    endpoint.TrickleInterval = std::chrono::milliseconds(100);
+    return endpoint;
+}
 
 std::unique_ptr<cBaseJob> Urgent(std::unique_ptr<cBaseJob> job) {
     job->Urgent = 1;
@@ -220,6 +252,96 @@ TEST_F(ThreadPool, WorkersAreNamedAfterTheirJobAndInactiveBetweenJobs) {
     gate.Open();
     ASSERT_TRUE(
         Eventually([&] { return ThreadNamesOfProcess().contains(QStringLiteral(" Inactive")); }));
+}
+
+// A pool of one place, and a server whose reply takes minutes until the
+// test ends it.
+class ThreadPoolLending : public testing::Test {
+protected:
+    void EndTheSlowReply() { Slow.reset(); }
+
+    cDirectDispatcher Dispatcher;
+    cJournal Journal;
+    cTestHttpServer Server;
+    std::optional<cTestHttpServer::cRoute> Slow{Server.Serve("/slow", SlowReply())};
+    cGate Held;
+    cThreadPool Pool{1, Dispatcher};
+};
+
+// A slow server no longer keeps the pool's one place: the next job works
+// meanwhile, and the fetching job, its reply in, goes on before any job
+// that is still queued.
+TEST_F(ThreadPoolLending, AWorkerWaitingLongOnAFetchLendsItsPlaceAndGetsItBackFirst) {
+    Pool.AddJob(std::make_unique<cFetchingJob>(Journal, 1, Server.Url("/slow"), 3));
+    Pool.AddJob(std::make_unique<cProbeJob>(Journal, 2, &Held));
+    Pool.AddJob(std::make_unique<cProbeJob>(Journal, 4));
+    ASSERT_TRUE(Eventually([&] { return Journal.StartedSoFar().size() == 2; }))
+        << "the second job did not start while the first one's fetch waited";
+    EndTheSlowReply();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Journal.StartedSoFar(), (std::vector<int>{1, 2}))
+        << "the fetching job went on while another held the place";
+    Held.Open();
+    ASSERT_TRUE(Pool.WaitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_EQ(Journal.StartedSoFar(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ThreadPoolLending, AnUrgentJobBackFromItsFetchNeedsNoNormalPlace) {
+    Pool.AddJob(std::make_unique<cProbeJob>(Journal, 1, &Held));
+    ASSERT_TRUE(Eventually([&] { return Journal.StartedSoFar().size() == 1; }));
+    Pool.AddJob(Urgent(std::make_unique<cFetchingJob>(Journal, 2, Server.Url("/slow"), 3)));
+    ASSERT_TRUE(Eventually([&] { return Server.Requests().size() == 1; }));
+    EndTheSlowReply();
+    EXPECT_TRUE(Eventually([&] { return Journal.StartedSoFar().size() == 3; }))
+        << "the urgent job waited for the normal job's place";
+    Held.Open();
+    ASSERT_TRUE(Pool.WaitUntilIdle(std::chrono::seconds(10)));
+}
+
+// Two fetches to one server wait without their place, the third keeps it;
+// over all servers, 7 per place.
+TEST(ThreadPoolLendingBounds, FetchesWithoutTheirPlaceAreBoundedPerServerAndInAll) {
+    cDirectDispatcher dispatcher;
+    cJournal journal;
+    std::vector<std::unique_ptr<cTestHttpServer>> servers;
+    std::vector<cTestHttpServer::cRoute> routes;
+    for (int index = 0; index < 10; ++index) {
+        servers.push_back(std::make_unique<cTestHttpServer>());
+        routes.push_back(servers.back()->Serve("/slow", SlowReply()));
+    }
+    const auto requestsSeen = [&] {
+        size_t requests = 0;
+        for (const auto& server : servers)
+            requests += server->Requests().size();
+        return requests;
+    };
+    {
+        cThreadPool pool(1, dispatcher);
+        for (int number = 0; number < 4; ++number)
+            pool.AddJob(std::make_unique<cFetchingJob>(journal, number, servers[0]->Url("/slow")));
+        pool.AddJob(std::make_unique<cFetchingJob>(journal, 10, servers[1]->Url("/slow")));
+        ASSERT_TRUE(Eventually([&] { return servers[0]->Requests().size() == 3; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(requestsSeen(), 3u) << "the third fetch to the server kept the one place";
+        pool.Shutdown();
+    }
+    // Fresh servers, whose requests are the second pool's alone.
+    routes.clear();
+    for (auto& server : servers)
+        server = std::make_unique<cTestHttpServer>();
+    for (const auto& server : servers)
+        routes.push_back(server->Serve("/slow", SlowReply()));
+    {
+        cThreadPool pool(1, dispatcher);
+        for (int index = 0; index < 10; ++index)
+            pool.AddJob(
+                std::make_unique<cFetchingJob>(journal, 20 + index, servers[index]->Url("/slow")));
+        ASSERT_TRUE(Eventually([&] { return requestsSeen() == 8; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(requestsSeen(), 8u) << "seven lent places and the one kept";
+        EXPECT_EQ(pool.ActiveWorkerCount(), 1);
+        pool.Shutdown();
+    }
 }
 
 // A process that can start no more threads (here its address space has no
