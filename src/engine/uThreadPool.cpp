@@ -245,8 +245,7 @@ void cThreadPool::JobDone(const std::shared_ptr<cBaseJob>& job) {
         cInterLockGuard hold(FLock);
         cQueue& queue = job->Urgent == 1 ? FUrgent : FNormal;
         queue.erase(std::remove(queue.begin(), queue.end(), job), queue.end());
-        FFinishedUpdates += dynamic_cast<const cUpdateJob*>(job.get()) != nullptr;
-        CountUpdate(*job, -1);
+        FFinishedUpdates += CountUpdate(*job, -1);
         idle = FNormal.empty() && FUrgent.empty();
     }
     if (idle)
@@ -282,13 +281,14 @@ bool cThreadPool::IsJobQueued(const cJobKind& kind) {
     return AnyQueued([&](const cBaseJob& job) { return kind.IsKindOf(job); });
 }
 
-void cThreadPool::CountUpdate(const cBaseJob& job, int change) {
+bool cThreadPool::CountUpdate(const cBaseJob& job, int change) {
     const auto* update = dynamic_cast<const cUpdateJob*>(&job);
     if (!update)
-        return;
+        return false;
     FUpdateCount += change;
     if ((FUpdatesByChannel[update->ChannelId] += change) == 0)
         FUpdatesByChannel.erase(update->ChannelId);
+    return true;
 }
 
 bool cThreadPool::IsChannelUpdateQueued(int64_t channelId) {

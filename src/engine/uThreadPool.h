@@ -113,8 +113,9 @@ private:
     void HandPlacesBack();
     void WakeIdleWaiters();
     template <class TTest> bool AnyQueued(TTest test) const;
-    // Counts a channel update in (+1) or out (-1); other jobs are ignored.
-    void CountUpdate(const cBaseJob& job, int change);
+    // Counts a channel update in (+1) or out (-1); other jobs are ignored
+    // (false).
+    bool CountUpdate(const cBaseJob& job, int change);
 
     const int FWorkerCount;
     cMainThreadDispatcher& FDispatcher;
