@@ -62,6 +62,13 @@ protected:
         return stored;
     }
 
+    std::set<std::string> RequestedPaths() const {
+        std::set<std::string> paths;
+        for (const cTestRequest& request : Server.Requests())
+            paths.insert(request.Path);
+        return paths;
+    }
+
     // Polls for at most 30 s: a third of the time the trickles need.
     template <class TCondition> bool Within30Seconds(TCondition condition) {
         const auto end = cClock::now() + std::chrono::seconds(30);
@@ -81,10 +88,15 @@ protected:
         queue();
         ASSERT_TRUE(Within30Seconds([&] { return Stored(Healthy) == healthy; }))
             << Stored(Healthy) << " of the healthy feeds stored";
+        // A worker lends its place once its fetch has waited a few
+        // milliseconds, so a healthy feed may be asked for before the second
+        // trickle: only the first request is sure to be a trickling one.
         const auto requests = Server.Requests();
-        ASSERT_GE(requests.size(), 2u);
-        EXPECT_EQ((std::set<std::string>{requests[0].Path, requests[1].Path}), TricklingPaths)
-            << "the trickling feeds were fetched first and held both workers";
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(TricklingPaths.count(requests[0].Path), 1u)
+            << "a trickling feed was queued first and fetched first";
+        EXPECT_TRUE(Within30Seconds([&] { return RequestedPaths().size() == Routes.size(); }))
+            << "both trickling feeds were fetched too";
         EXPECT_EQ(Stored(Trickling), 0);
         EXPECT_EQ(Count(QStringLiteral("select count(*) from Channel where IsLastUpdateOk <> 0")),
                   healthy)
