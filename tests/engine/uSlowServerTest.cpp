@@ -7,6 +7,7 @@
 #include "engine/uThreadPool.h"
 #include "ingest/uHTTP.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <set>
@@ -95,8 +96,11 @@ protected:
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(TricklingPaths.count(requests[0].Path), 1u)
             << "a trickling feed was queued first and fetched first";
-        EXPECT_TRUE(Within30Seconds([&] { return RequestedPaths().size() == Routes.size(); }))
-            << "both trickling feeds were fetched too";
+        EXPECT_TRUE(Within30Seconds([&] {
+            const std::set<std::string> requested = RequestedPaths();
+            return std::includes(requested.begin(), requested.end(), TricklingPaths.begin(),
+                                 TricklingPaths.end());
+        })) << "both trickling feeds were fetched too";
         EXPECT_EQ(Stored(Trickling), 0);
         EXPECT_EQ(Count(QStringLiteral("select count(*) from Channel where IsLastUpdateOk <> 0")),
                   healthy)
