@@ -498,16 +498,25 @@ UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt,
     const QString lastUpdateBefore = LastUpdateTime_UTC();
     const QString nextUpdateBefore = NextUpdateDateTime_UTC();
     RecordAttempt(false);
-    try {
-        database.SaveAllInTransaction(withAttempt);
-    } catch (const EVelmoraError& error) {
-        qCDebug(IngestLog) << "channel" << ID() << "attempt not recorded:" << error.Message();
-        return UpdateResult::Failed;
-    }
+    // Stored while the request travels, before the reply is read: an
+    // attempt that cannot be stored ends the fetch.
+    bool attemptRecorded = false;
+    const auto recordAttempt = [&] {
+        try {
+            database.SaveAllInTransaction(withAttempt);
+            attemptRecorded = true;
+        } catch (const EVelmoraError& error) {
+            qCDebug(IngestLog) << "channel" << ID() << "attempt not recorded:" << error.Message();
+        }
+        return attemptRecorded;
+    };
 
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
-    const cHTTPReply reply = cHTTP().GetToStream(ChannelURL(), stream, fetch.Validators());
+    const cHTTPReply reply =
+        cHTTP().GetToStream(ChannelURL(), stream, fetch.Validators(), recordAttempt);
+    if (!attemptRecorded)
+        return UpdateResult::Failed;
     if (reply.Cancelled) {
         // The program is stopping: the feed did not fail, and stays due for
         // the next start as it was before the attempt.

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -127,17 +129,50 @@ private:
     cLongFetchObserver* FObserver = nullptr;
 };
 
+// Detaches the thread's handle and clears its options when it ends, also
+// when a task raises: the options point into the frame of the fetch that
+// set them, and none may outlive it.
+class cHandleCleared {
+public:
+    cHandleCleared(CURLM* multi, CURL* curl) : FMulti(multi), FCurl(curl) {}
+    ~cHandleCleared() {
+        curl_multi_remove_handle(FMulti, FCurl);
+        curl_easy_reset(FCurl);
+    }
+    cHandleCleared(const cHandleCleared&) = delete;
+    cHandleCleared& operator=(const cHandleCleared&) = delete;
+
+private:
+    CURLM* const FMulti;
+    CURL* const FCurl;
+};
+
+bool RequestSent(CURL* curl) {
+    long bytes = 0;
+    return curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &bytes) == CURLE_OK && bytes > 0;
+}
+
 // Runs the transfer of the handle, attached to the thread's multi handle
-// (the caller detaches it once it has read the reply).
-CURLcode Perform(CURLM* multi, CURL* curl, const QString& url, char* errorText) {
+// (the caller detaches it once it has read the reply). The task, if any,
+// is run and cleared once the request is out, or once the transfer has
+// waited without sending it; when it says to stop, so does the transfer,
+// and stopped is set.
+CURLcode Perform(CURLM* multi, CURL* curl, const QString& url, char* errorText,
+                 std::function<bool()>* whileWaiting, bool& stopped) {
     CURLMcode status = curl_multi_add_handle(multi, curl);
     cLongWait wait(url);
     int running = 1;
+    int events = 1;
     while (status == CURLM_OK) {
         status = curl_multi_perform(multi, &running);
         if (status != CURLM_OK || running == 0)
             break;
-        status = curl_multi_poll(multi, nullptr, 0, wait.NextLookMs(), nullptr);
+        if (whileWaiting && *whileWaiting && (events == 0 || RequestSent(curl)) &&
+            !std::exchange(*whileWaiting, nullptr)()) {
+            stopped = true;
+            return CURLE_ABORTED_BY_CALLBACK;
+        }
+        status = curl_multi_poll(multi, nullptr, 0, wait.NextLookMs(), &events);
     }
     if (status != CURLM_OK) {
         qstrncpy(errorText, curl_multi_strerror(status), CURL_ERROR_SIZE);
@@ -320,7 +355,8 @@ cHTTP::cHTTP(const cHTTPTimeouts& timeouts) : FTimeouts(timeouts) {
 }
 
 cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, QByteArray& body,
-                            const cHTTPValidators& validators, QIODevice* device) const {
+                            const cHTTPValidators& validators, QIODevice* device,
+                            std::function<bool()>* whileWaiting) const {
     cResult result;
     CURL* curl = ThreadHandle();
     CURLM* multi = ThreadMulti();
@@ -368,7 +404,8 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
         curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     }
-    const CURLcode code = Perform(multi, curl, url, errorText);
+    const cHandleCleared cleared(multi, curl);
+    const CURLcode code = Perform(multi, curl, url, errorText, whileWaiting, result.Stopped);
     result.TooLarge = sink.tooLarge;
     result.Aborted = sink.aborted;
     result.Completed = code == CURLE_OK;
@@ -386,9 +423,6 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
     // when the body that follows breaks off.
     if (AsksToWait(result.Status))
         result.RetryAfter = ReplyHeader(curl, "Retry-After");
-    // The options point into this call's frame: none may outlive it.
-    curl_multi_remove_handle(multi, curl);
-    curl_easy_reset(curl);
     if (!result.Completed && !AsksToWait(result.Status))
         result.Error = result.TooLarge
                            ? QStringLiteral("too large (over %1 bytes)").arg(FTimeouts.MaxBodyBytes)
@@ -403,10 +437,17 @@ bool cHTTP::IsSuccess(const cResult& result) {
 }
 
 cHTTPReply cHTTP::GetToStream(const QString& url, QBuffer& stream,
-                              const cHTTPValidators& validators) {
+                              const cHTTPValidators& validators,
+                              std::function<bool()> whileWaiting) {
     const cDeadline deadline(FTimeouts.DeadlineSeconds);
     QByteArray body;
-    const cResult first = Fetch(url, Client::First, deadline.RemainingMs(), body, validators);
+    const cResult first =
+        Fetch(url, Client::First, deadline.RemainingMs(), body, validators, nullptr, &whileWaiting);
+    if (first.Stopped || (whileWaiting && !whileWaiting())) {
+        stream.buffer().clear();
+        stream.seek(0);
+        return {0, {}, {}, {}, {}, QStringLiteral("cancelled by its caller"), true};
+    }
     cHTTPReply reply{first.Completed || AsksToWait(first.Status) ? first.Status : 0,
                      first.Validators, first.RetryAfter, first.DocumentUrl, first.ContentType,
                      first.Error,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QBuffer;
@@ -88,8 +89,9 @@ struct cHTTPReply {
     // Why the fetch failed, one line ("HTTP 404 Not Found", "no connection
     // (...)"); empty when it gave a 2xx reply or a 304 to validators.
     QString Error;
-    // Ended by AbortTransfers (the program stopping), not by the server or
-    // the network: it says nothing about the feed.
+    // Ended by AbortTransfers (the program stopping) or by the caller's
+    // task (see GetToStream), not by the server or the network: it says
+    // nothing about the feed.
     bool Cancelled = false;
 };
 
@@ -129,8 +131,14 @@ public:
     // the stream empty and is not retried, and is a failure when no
     // validators were given; nor are 429 and 503 retried, whose server
     // asked to be left alone, even when their body breaks off.
+    // The task, when given, runs once on this thread while the first
+    // request waits for its reply (or, when none went out, once that attempt
+    // has ended), and always before a retry: what the caller must do anyway
+    // before it reads the reply is then done in the server's time. When it
+    // returns false, the fetch ends there, cancelled, and sends nothing more.
     cHTTPReply GetToStream(const QString& url, QBuffer& stream,
-                           const cHTTPValidators& validators = {});
+                           const cHTTPValidators& validators = {},
+                           std::function<bool()> whileWaiting = {});
     // True when the first client gets a non-empty body.
     bool ProbeUrl(const QString& url);
     // The body from the first client; any failure raises. What the reply
@@ -184,6 +192,8 @@ private:
         long Status = 0;
         bool TooLarge = false;
         bool Aborted = false;
+        // The task said to stop.
+        bool Stopped = false;
         QString Error;
         cHTTPValidators Validators;
         QByteArray RetryAfter;
@@ -194,9 +204,11 @@ private:
 
     // timeoutMs bounds the attempt as a whole; 0: no bound. The first
     // client sends the validators given. The body goes to the device when
-    // one is given, else into body.
+    // one is given, else into body. A task given is run and cleared while
+    // the request waits.
     cResult Fetch(const QString& url, Client client, long timeoutMs, QByteArray& body,
-                  const cHTTPValidators& validators = {}, QIODevice* device = nullptr) const;
+                  const cHTTPValidators& validators = {}, QIODevice* device = nullptr,
+                  std::function<bool()>* whileWaiting = nullptr) const;
     static bool IsSuccess(const cResult& result);
 
     cHTTPTimeouts FTimeouts;

@@ -403,6 +403,27 @@ TEST_F(Refresh, AnEmptyReplyChangesOnlyTheFailedStateColumns) {
     EXPECT_EQ(Count(QStringLiteral("Node")), 1);
 }
 
+// A 404 would be fetched twice; the attempt is stored while the first
+// request travels, and when it cannot be, nothing more is asked or stored.
+TEST_F(Refresh, AnAttemptThatCannotBeStoredEndsTheFetchAndChangesNothing) {
+    cTestEndpoint gone = Feed("<html>gone</html>");
+    gone.Status = 404;
+    auto feed = Server.Serve("/feed", gone);
+    const int64_t id = Subscribe("/feed");
+    const QString state = QStringLiteral(
+        "select IsLastUpdateOk || '|' || LastUpdateTime_UTC || '|' || NextUpdateDateTime_UTC "
+        "from Channel");
+    const QString before = Row(state);
+    cChannelTable channels(Database);
+    channels.OpenChannel(id);
+    EXPECT_EQ(channels.Record(0)->UpdateFromFeed({QStringLiteral("insert into NoSuchTable "
+                                                                 "values (1)")}),
+              UpdateResult::Failed);
+    EXPECT_LE(Server.Requests().size(), 1u);
+    EXPECT_EQ(Row(state), before);
+    EXPECT_EQ(Count(QStringLiteral("ChannelFetch")), 0);
+}
+
 TEST_F(Refresh, AFailedStoreKeepsNothingOfTheRefreshAndLogsDownloadChannel) {
     auto feed = Server.Serve("/feed", Feed("<rss><channel><title>T</title><category>Cat</category>"
                                            "<item><guid>a</guid><enclosure url=\"u\"/></item>"

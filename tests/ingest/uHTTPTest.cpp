@@ -206,6 +206,67 @@ TEST_F(HTTP, AnAbortEndsATransferThatHasNoDeadline) {
     EXPECT_EQ(Server.Requests().size(), 1u) << "an aborted fetch is not retried";
 }
 
+// The transfer stands still while the task runs: a request not yet out
+// when it began would never reach the server, and the task waits for it.
+TEST_F(HTTP, TheCallersTaskRunsOnceWhileTheRequestIsOutAndBeforeAnyRetry) {
+    auto slow = Server.Serve("/slow", Trickle(40, 10, 50));
+    auto gone = Server.Serve("/gone", Body("<html>gone</html>", 404));
+    const struct {
+        QString url;
+        size_t requestsSeenByTask;
+        size_t requestsMade;
+        QByteArray body;
+    } cases[] = {
+        {Server.Url("/slow"), 1, 1, QByteArray(40, 'x')},
+        {Server.Url("/gone"), 1, 2, "<html>gone</html>"},
+        // No request goes out: the task runs once the attempt has ended.
+        {QStringLiteral("http://127.0.0.1:1/feed"), 0, 0, QByteArray()},
+    };
+    for (const auto& row : cases) {
+        const size_t before = Server.Requests().size();
+        int runs = 0;
+        size_t seen = 0;
+        const auto task = [&] {
+            ++runs;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            do
+                seen = Server.Requests().size() - before;
+            while (seen < row.requestsSeenByTask && std::chrono::steady_clock::now() < until);
+            return true;
+        };
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        const cHTTPReply reply = cHTTP().GetToStream(row.url, stream, {}, task);
+        EXPECT_EQ(runs, 1) << row.url.toStdString();
+        EXPECT_EQ(seen, row.requestsSeenByTask) << row.url.toStdString();
+        EXPECT_EQ(Server.Requests().size() - before, row.requestsMade) << row.url.toStdString();
+        EXPECT_EQ(stream.data(), row.body) << row.url.toStdString();
+        EXPECT_FALSE(reply.Cancelled) << row.url.toStdString();
+    }
+}
+
+TEST_F(HTTP, ATaskThatSaysStopEndsTheFetchCancelledAndUnretried) {
+    auto slow = Server.Serve("/slow", Trickle(1200, 1, 50));
+    auto gone = Server.Serve("/gone", Body("<html>gone</html>", 404));
+    for (const char* path : {"/slow", "/gone"}) {
+        const size_t before = Server.Requests().size();
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        stream.write("old");
+        cHTTPReply reply;
+        EXPECT_LT(SecondsTaken([&] {
+                      reply =
+                          cHTTP().GetToStream(Server.Url(path), stream, {}, [] { return false; });
+                  }),
+                  20.0)
+            << path << ": the trickle would take a minute";
+        EXPECT_TRUE(reply.Cancelled) << path;
+        EXPECT_EQ(reply.Status, 0) << path;
+        EXPECT_EQ(stream.data(), QByteArray()) << path;
+        EXPECT_LE(Server.Requests().size() - before, 1u) << path;
+    }
+}
+
 TEST_F(HTTP, ScopedLimitsReachFetchesMadeWithoutLimitsOfTheirOwn) {
     auto route = Server.Serve("/slow", Trickle(1200, 1, 50));
     {
