@@ -16,26 +16,28 @@ namespace {
 
 // A channel's job rebuilds one flagged channel per run; the category job
 // rebuilds every flagged category, the ones the channels flagged included.
+// That job opens a connection of its own and makes two synced commits, so
+// it runs only when a category is flagged or has no counters yet: a
+// refresh of unchanged feeds changes none.
 void RecomputeFlaggedCounters(cSQLDatabase& database) {
     int64_t flagged = 0;
     while (database.TryQueryInt64(
         QStringLiteral("select channelid from channelstat where NeedRecalc <> 0 limit 1"), flagged))
         cChannelStatJob().Run();
-    cCategoryStatJob().Run();
+    if (database.TryQueryInt64(
+            QStringLiteral("select 1 from CategoryStat where NeedRecalc <> 0 union all select 1 "
+                           "from Category where ID not in (select CategoryId from CategoryStat) "
+                           "limit 1"),
+            flagged))
+        cCategoryStatJob().Run();
 }
 
 } // namespace
 
 QList<int64_t> ChannelsToRefresh(cSQLDatabase& database, bool everyChannel) {
-    cChannelTable channels(database);
-    if (everyChannel)
-        channels.OpenAllChannels();
-    else
-        channels.OpenDueChannels();
-    QList<int64_t> ids;
-    for (int index = 0; index < channels.Count(); ++index)
-        ids << channels.Record(index)->ID();
-    return ids;
+    // Identifiers only: the rows of thousands of channels would be loaded
+    // whole before the first fetch began.
+    return everyChannel ? AllChannelIds(database) : DueChannelIds(database);
 }
 
 cRefreshNow::cRefreshNow(cSQLDatabase& database, const QList<int64_t>& channelIds)

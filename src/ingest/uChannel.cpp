@@ -740,10 +740,22 @@ void cChannel::ReadAtom(cXMLNode root, cRefreshTables& tables) {
 cChannelTable::cChannelTable(cSQLDatabase& database)
     : cOmChannelTable(database, &RecordClassOf<cChannel>()) {}
 
+namespace {
+
+QString DueNow() {
+    return QStringLiteral(" where (NextUpdateDateTime_UTC = \"\"\"\") or "
+                          "(NextUpdateDateTime_Utc <= ") %
+           QuotedText(DateTimeToText(LocalNow())) % u')';
+}
+
+} // namespace
+
 void cChannelTable::OpenDueChannels() {
-    Query(QStringLiteral("select * from channel where (NextUpdateDateTime_UTC = \"\"\"\") or "
-                         "(NextUpdateDateTime_Utc <= ") %
-          QuotedText(DateTimeToText(LocalNow())) % u')');
+    Query(QStringLiteral("select * from channel") % DueNow());
+}
+
+QList<int64_t> DueChannelIds(cSQLDatabase& database) {
+    return database.QueryInt64Column(QStringLiteral("select ID from channel") % DueNow());
 }
 
 void cChannelTable::OpenChannel(int64_t channelId) {

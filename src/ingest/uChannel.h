@@ -122,3 +122,6 @@ public:
     // category links, icon row and archived items stay. A failure is rolled back and raised.
     void RemoveChannel(int64_t channelId);
 };
+
+// The IDs of the channels OpenDueChannels loads, without loading them.
+QList<int64_t> DueChannelIds(cSQLDatabase& database);

@@ -158,3 +158,7 @@ void cOmChannelTable::OpenChannelsByUrl(const QString& url) {
 int64_t CountChannels(cSQLDatabase& database) {
     return database.QueryInt64(QStringLiteral("select count(*) from Channel"));
 }
+
+QList<int64_t> AllChannelIds(cSQLDatabase& database) {
+    return database.QueryInt64Column(QStringLiteral("select ID from Channel"));
+}

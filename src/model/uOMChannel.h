@@ -2,6 +2,7 @@
 
 #include "storage/uSQLDataTabRec.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -91,3 +92,4 @@ public:
 
 // How many channels are subscribed.
 int64_t CountChannels(cSQLDatabase& database);
+QList<int64_t> AllChannelIds(cSQLDatabase& database);

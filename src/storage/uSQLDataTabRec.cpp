@@ -4,6 +4,7 @@
 #include "storage/uStorageLog.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <mutex>
@@ -392,6 +393,15 @@ QByteArray cSQLDatabase::QueryText(const QString& query) {
     QByteArray value;
     RequireRow(QueryFirstRow(query, [&] { value = FConnection.ColumnAnsiText(0); }));
     return value;
+}
+
+QList<int64_t> cSQLDatabase::QueryInt64Column(const QString& query) {
+    QList<int64_t> values;
+    FConnection.PrepareQuery({query});
+    const auto closed = qScopeGuard([this] { FConnection.CloseQuery(); });
+    for (; !FConnection.Eof(); FConnection.Step())
+        values << FConnection.ColumnInt64(0);
+    return values;
 }
 
 void cSQLDatabase::RegisterTable(cSQLTable* table) {

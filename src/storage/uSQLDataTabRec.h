@@ -4,6 +4,7 @@
 #include "storage/uSQLLiteImp.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <bitset>
@@ -179,6 +180,8 @@ public:
     int64_t QueryInt64(const QString& query);
     int32_t QueryInt(const QString& query);
     QByteArray QueryText(const QString& query);
+    // The first column of every row.
+    QList<int64_t> QueryInt64Column(const QString& query);
 
     // Changes whenever another connection has committed to the file since
     // the last call: a cheap look before a costlier query.

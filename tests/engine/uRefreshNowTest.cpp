@@ -67,6 +67,14 @@ TEST_F(RefreshNow, TheOutcomeCountsRefreshedAndFailedChannelsAndNewItems) {
     const cRefreshOutcome again = Refresh(ids);
     EXPECT_EQ(again.NewItems, 0) << "known items are not new";
     EXPECT_EQ(again.Refreshed, 2);
+
+    // The category has its counters now: only its flag calls for them.
+    auto more = Server.Serve("/daily.xml", Feed("<item><guid>d1</guid></item>"
+                                                "<item><guid>d2</guid></item>"
+                                                "<item><guid>d3</guid></item>"));
+    EXPECT_EQ(Refresh(ids).NewItems, 1);
+    EXPECT_EQ(Count(QStringLiteral("select sum(Total) from CategoryStat")), 4);
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from CategoryStat where NeedRecalc <> 0")), 0);
 }
 
 TEST_F(RefreshNow, NewItemsAreTheRefreshedChannelsOwnWhateverHappensToOthersMeanwhile) {

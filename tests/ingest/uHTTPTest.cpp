@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -249,7 +250,6 @@ TEST_F(HTTP, ATaskThatSaysStopEndsTheFetchCancelledAndUnretried) {
     auto slow = Server.Serve("/slow", Trickle(1200, 1, 50));
     auto gone = Server.Serve("/gone", Body("<html>gone</html>", 404));
     for (const char* path : {"/slow", "/gone"}) {
-        const size_t before = Server.Requests().size();
         QBuffer stream;
         stream.open(QIODevice::ReadWrite);
         stream.write("old");
@@ -263,7 +263,13 @@ TEST_F(HTTP, ATaskThatSaysStopEndsTheFetchCancelledAndUnretried) {
         EXPECT_TRUE(reply.Cancelled) << path;
         EXPECT_EQ(reply.Status, 0) << path;
         EXPECT_EQ(stream.data(), QByteArray()) << path;
-        EXPECT_LE(Server.Requests().size() - before, 1u) << path;
+        // A stopped request may reach the server's records late, a retry
+        // never: it would be answered before the fetch returned.
+        const auto requests = Server.Requests();
+        EXPECT_LE(std::count_if(requests.begin(), requests.end(),
+                                [&](const cTestRequest& request) { return request.Path == path; }),
+                  1)
+            << path;
     }
 }
 
