@@ -131,11 +131,12 @@ public:
     // the stream empty and is not retried, and is a failure when no
     // validators were given; nor are 429 and 503 retried, whose server
     // asked to be left alone, even when their body breaks off.
-    // The task, when given, runs once on this thread while the first
-    // request waits for its reply (or, when none went out, once that attempt
-    // has ended), and always before a retry: what the caller must do anyway
-    // before it reads the reply is then done in the server's time. When it
-    // returns false, the fetch ends there, cancelled, and sends nothing more.
+    // The task, when given, runs once on this thread: as soon as the first
+    // request is out, or the exchange has waited without sending it (a slow
+    // connection), else once that attempt has ended; always before a retry.
+    // What the caller must do anyway before it reads the reply is then done
+    // in the server's time. When it returns false, the fetch ends there,
+    // cancelled, and sends nothing more.
     cHTTPReply GetToStream(const QString& url, QBuffer& stream,
                            const cHTTPValidators& validators = {},
                            std::function<bool()> whileWaiting = {});
