@@ -92,4 +92,5 @@ public:
 
 // How many channels are subscribed.
 int64_t CountChannels(cSQLDatabase& database);
+// Every subscribed channel's ID, without loading its row.
 QList<int64_t> AllChannelIds(cSQLDatabase& database);
