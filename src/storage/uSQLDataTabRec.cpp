@@ -262,7 +262,7 @@ void cSQLDatabase::Commit() {
     EndWriterTurn();
     // The next writer goes on while this one waits for the disk: a refresh
     // of many feeds used to spend most of its turns in that wait.
-    FConnection.SyncCommitted();
+    FConnection.AfterCommit();
 }
 
 void cSQLDatabase::Rollback() {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,21 @@ std::mutex& OpenAndCloseTurn() {
 }
 
 thread_local uint64_t StatementsCompiled = 0;
+
+// A page that many commits change (index pages, the counters) is copied
+// into the file once per checkpoint: every 4000 pages of log instead of
+// SQLite's 1000, a refresh of every feed writes a third fewer pages
+// (measured: 3.0 s down to 2.6 s for 1000 feeds).
+constexpr int LogPagesPerCheckpoint = 4000;
+
+// Replaces SQLite's own checkpoint inside the commit, which ran while the
+// process's writer turn was still held: the other writers waited for its
+// syncs (tens of milliseconds each on a disk busy with other files).
+int NoteLogSize(void* connection, sqlite3*, const char*, int logPages) {
+    if (logPages >= LogPagesPerCheckpoint)
+        static_cast<TSQLLiteImp*>(connection)->CheckpointDue();
+    return SQLITE_OK;
+}
 
 // SQLite works in UTF-8: converting the text here spares it a conversion.
 // The length given counts the terminator, which lets SQLite skip a copy.
@@ -242,12 +258,8 @@ void TSQLLiteImp::OpenFile(const QString& path, cOpenMode mode) {
         ExecuteBatch({QStringLiteral("PRAGMA locking_mode = NORMAL;")});
         ExecuteBatch({QStringLiteral("PRAGMA SYNCHRONOUS=FULL;")});
         ExecuteBatch({QStringLiteral("PRAGMA temp_store = MEMORY;")});
-        // Checkpoints every 4000 pages of log instead of 1000: a page that
-        // many commits change (index pages, the counters) is copied into the
-        // file once per checkpoint, so a refresh of every feed writes a
-        // third fewer pages (measured: 3.0 s down to 2.6 s for 1000 feeds).
         // The log file goes when the last connection closes.
-        ExecuteBatch({QStringLiteral("PRAGMA wal_autocheckpoint = 4000;")});
+        sqlite3_wal_hook(FConnection, NoteLogSize, this);
         if (mode == cOpenMode::Existing)
             RequireTables();
     } catch (...) {
@@ -343,7 +355,7 @@ void TSQLLiteImp::Run(sqlite3_stmt* statement, const QString& line, int& retries
         if (result == ResultDone) {
             // A BEGIN writes nothing yet: it leaves a transaction open.
             if (commitsItself && sqlite3_get_autocommit(FConnection) != 0)
-                SyncCommitted();
+                AfterCommit();
             return;
         }
         if (result == ResultRow)
@@ -468,6 +480,23 @@ void TSQLLiteImp::SyncCommitsAfterTheirLock() {
 
 void TSQLLiteImp::SetCommitsSynced(bool synced) {
     FCommitsSynced = synced;
+}
+
+void TSQLLiteImp::CheckpointDue() {
+    FCheckpointDue = true;
+}
+
+void TSQLLiteImp::AfterCommit() {
+    SyncCommitted();
+    if (!std::exchange(FCheckpointDue, false))
+        return;
+    // Passive: it waits for no reader and no writer. What it cannot copy
+    // now (a reader still needs the older pages, another checkpoint runs)
+    // is copied after a later commit; the commit itself stands either way.
+    const int result = sqlite3_wal_checkpoint_v2(FConnection, nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 nullptr, nullptr);
+    if (result != SQLITE_OK && !IsBusyOrLocked(result))
+        qCDebug(StorageLog) << "checkpoint of" << FPath << "failed:" << sqlite3_errstr(result);
 }
 
 void TSQLLiteImp::SyncCommitted() {

@@ -150,10 +150,15 @@ public:
     // While false, commits on a write-ahead-logged file are not synced at
     // all (see cUnsyncedCommits); true when a connection opens.
     void SetCommitsSynced(bool synced);
-    // After a commit: waits until the log holds it on disk, when this
-    // connection's commits are synced by the caller. Raises when the disk
-    // fails to take it.
-    void SyncCommitted();
+    // After a commit, once the caller has let the other writers go on:
+    // waits until the log holds it on disk, when this connection's commits
+    // are synced by the caller (raises when the disk fails to take it),
+    // then copies the log into the file when it has grown past its
+    // checkpoint size.
+    void AfterCommit();
+    // Called by SQLite's log hook: the log has grown past its checkpoint
+    // size with this connection's commit.
+    void CheckpointDue();
 
     [[noreturn]] void RaiseError(const char* message, const QString& statement) const;
     [[noreturn]] void RaiseErrorWithCode(const char* message, const QString& statement,
@@ -175,6 +180,7 @@ private:
     // Raises the message, preceded by a plain sentence when code is a
     // fault of the file.
     [[noreturn]] void Raise(const QString& message, int code) const;
+    void SyncCommitted();
 
     sqlite3* FConnection = nullptr;
     QString FPath;
@@ -185,6 +191,7 @@ private:
     int FSchemaVersion = 0;
     bool FSyncsAfterLock = false;
     bool FCommitsSynced = true;
+    bool FCheckpointDue = false;
     cCompiledStatement FStatement;
     bool FEof = true;
     QStringList FQueryText;

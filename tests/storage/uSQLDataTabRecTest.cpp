@@ -4,6 +4,8 @@
 #include "TestFiles.h"
 #include "storage/uSQLValue.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -337,4 +339,31 @@ TEST_F(Framework, ACommitWaitsForTheDiskAfterTheOtherWritersMayGoOn) {
     bookkeeping.End();
     EXPECT_EQ(syncsOfAWrite(QStringLiteral("insert into Item values(8,'eight')")), 1);
     EXPECT_EQ(Database.QueryInt(QStringLiteral("select count(*) from Item")), 9);
+}
+
+// A checkpoint syncs the log and the file: run inside the commit, it held
+// every other writer of the process until the disk was done with both.
+TEST_F(Framework, ACheckpointRunsAfterTheOtherWritersMayGoOnAndTheLogBeginsAgain) {
+    Database.Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    cSyncCounter syncs;
+    cSQLDatabase writer;
+    writer.Open(File.Path());
+    const auto writeLargeRow = [&](int id) {
+        // More pages than the log holds before it is copied into the file.
+        writer.InTransaction([&] {
+            writer.Execute(
+                QStringLiteral("insert into Item values(%1, zeroblob(17000000))").arg(id));
+        });
+        return QFileInfo(File.Path() + QStringLiteral("-wal")).size();
+    };
+    const qint64 logAfterTheFirst = writeLargeRow(10);
+    EXPECT_LE(writeLargeRow(11), logAfterTheFirst)
+        << "the log was not copied into the file, or not begun again";
+
+    bool anotherWroteDuringTheCheckpoint = false;
+    syncs.OnNextSyncOfADatabaseFile(
+        [&] { anotherWroteDuringTheCheckpoint = AnotherThreadWrites(90); });
+    writeLargeRow(12);
+    EXPECT_TRUE(anotherWroteDuringTheCheckpoint) << "no checkpoint ran";
+    EXPECT_EQ(Database.QueryInt(QStringLiteral("select count(*) from Item")), 7);
 }

@@ -9,21 +9,28 @@ namespace {
 std::atomic<int> Syncs{0};
 std::mutex NextSyncLock;
 std::function<void()> NextSync;
+std::function<void()> NextDatabaseFileSync;
 
-void RunNextSyncAction() {
+void RunNextSyncActions(bool databaseFile) {
     std::function<void()> action;
+    std::function<void()> databaseFileAction;
     {
         std::lock_guard<std::mutex> hold(NextSyncLock);
         action.swap(NextSync);
+        if (databaseFile)
+            databaseFileAction.swap(NextDatabaseFileSync);
     }
     if (action)
         action();
+    if (databaseFileAction)
+        databaseFileAction();
 }
 
 // A file of the counting file system: the real one follows it in memory.
 struct cCountedFile {
     sqlite3_file Base;
     sqlite3_file* Real;
+    bool DatabaseFile;
 };
 
 sqlite3_file* RealOf(sqlite3_file* file) {
@@ -44,7 +51,7 @@ const sqlite3_io_methods CountedMethods = {
     },
     [](sqlite3_file* f, int flags) {
         ++Syncs;
-        RunNextSyncAction();
+        RunNextSyncActions(reinterpret_cast<cCountedFile*>(f)->DatabaseFile);
         return RealOf(f)->pMethods->xSync(RealOf(f), flags);
     },
     [](sqlite3_file* f, sqlite3_int64* size) {
@@ -85,6 +92,7 @@ sqlite3_vfs* RealVfs(sqlite3_vfs* counting) {
 int OpenCounted(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* counted = reinterpret_cast<cCountedFile*>(file);
     counted->Real = reinterpret_cast<sqlite3_file*>(counted + 1);
+    counted->DatabaseFile = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     const int result = RealVfs(vfs)->xOpen(RealVfs(vfs), name, counted->Real, flags, outFlags);
     // SQLite closes a file whose open failed only when it has methods.
     counted->Base.pMethods = counted->Real->pMethods ? &CountedMethods : nullptr;
@@ -114,6 +122,7 @@ cSyncCounter::cSyncCounter() : FPrevious(sqlite3_vfs_find(nullptr)) {
 cSyncCounter::~cSyncCounter() {
     sqlite3_vfs_register(FPrevious, 1);
     OnNextSync({});
+    OnNextSyncOfADatabaseFile({});
 }
 
 int cSyncCounter::Take() {
@@ -123,4 +132,9 @@ int cSyncCounter::Take() {
 void cSyncCounter::OnNextSync(std::function<void()> action) {
     std::lock_guard<std::mutex> hold(NextSyncLock);
     NextSync = std::move(action);
+}
+
+void cSyncCounter::OnNextSyncOfADatabaseFile(std::function<void()> action) {
+    std::lock_guard<std::mutex> hold(NextSyncLock);
+    NextDatabaseFileSync = std::move(action);
 }

@@ -19,6 +19,9 @@ public:
     int Take();
     // Runs action once, on the thread of the next sync, before that sync.
     void OnNextSync(std::function<void()> action);
+    // The same for the next sync of a database file itself, not of its
+    // log: a checkpoint's, since commits sync only the log.
+    void OnNextSyncOfADatabaseFile(std::function<void()> action);
 
 private:
     sqlite3_vfs* FPrevious;
