@@ -262,7 +262,16 @@ void cSQLDatabase::Commit() {
     EndWriterTurn();
     // The next writer goes on while this one waits for the disk: a refresh
     // of many feeds used to spend most of its turns in that wait.
-    FConnection.AfterCommit();
+    FConnection.SyncCommitted();
+    // So does the checkpoint. What the others committed meanwhile is copied
+    // in a short turn of this writer's own: only a log copied whole is begun
+    // again by the next writer, and a log that keeps growing is checkpointed
+    // after every commit.
+    if (FConnection.CheckpointDue()) {
+        FConnection.Checkpoint();
+        const std::lock_guard<std::recursive_mutex> turn(WriterTurn());
+        FConnection.Checkpoint();
+    }
 }
 
 void cSQLDatabase::Rollback() {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -54,15 +53,6 @@ thread_local uint64_t StatementsCompiled = 0;
 // SQLite's 1000, a refresh of every feed writes a third fewer pages
 // (measured: 3.0 s down to 2.6 s for 1000 feeds).
 constexpr int LogPagesPerCheckpoint = 4000;
-
-// Replaces SQLite's own checkpoint inside the commit, which ran while the
-// process's writer turn was still held: the other writers waited for its
-// syncs (tens of milliseconds each on a disk busy with other files).
-int NoteLogSize(void* connection, sqlite3*, const char*, int logPages) {
-    if (logPages >= LogPagesPerCheckpoint)
-        static_cast<TSQLLiteImp*>(connection)->CheckpointDue();
-    return SQLITE_OK;
-}
 
 // SQLite works in UTF-8: converting the text here spares it a conversion.
 // The length given counts the terminator, which lets SQLite skip a copy.
@@ -258,7 +248,10 @@ void TSQLLiteImp::OpenFile(const QString& path, cOpenMode mode) {
         ExecuteBatch({QStringLiteral("PRAGMA locking_mode = NORMAL;")});
         ExecuteBatch({QStringLiteral("PRAGMA SYNCHRONOUS=FULL;")});
         ExecuteBatch({QStringLiteral("PRAGMA temp_store = MEMORY;")});
-        // The log file goes when the last connection closes.
+        // SQLite's own checkpoint ran inside the commit, while the caller
+        // still held the process's writer turn: every other writer waited
+        // for its syncs (tens of milliseconds each on a busy disk). The log
+        // file goes when the last connection closes.
         sqlite3_wal_hook(FConnection, NoteLogSize, this);
         if (mode == cOpenMode::Existing)
             RequireTables();
@@ -354,8 +347,11 @@ void TSQLLiteImp::Run(sqlite3_stmt* statement, const QString& line, int& retries
         const int result = sqlite3_step(statement);
         if (result == ResultDone) {
             // A BEGIN writes nothing yet: it leaves a transaction open.
-            if (commitsItself && sqlite3_get_autocommit(FConnection) != 0)
-                AfterCommit();
+            if (commitsItself && sqlite3_get_autocommit(FConnection) != 0) {
+                SyncCommitted();
+                if (FCheckpointDue)
+                    Checkpoint();
+            }
             return;
         }
         if (result == ResultRow)
@@ -482,17 +478,17 @@ void TSQLLiteImp::SetCommitsSynced(bool synced) {
     FCommitsSynced = synced;
 }
 
-void TSQLLiteImp::CheckpointDue() {
-    FCheckpointDue = true;
+int TSQLLiteImp::NoteLogSize(void* connection, sqlite3*, const char*, int logPages) {
+    if (logPages >= LogPagesPerCheckpoint)
+        static_cast<TSQLLiteImp*>(connection)->FCheckpointDue = true;
+    return SQLITE_OK;
 }
 
-void TSQLLiteImp::AfterCommit() {
-    SyncCommitted();
-    if (!std::exchange(FCheckpointDue, false))
-        return;
-    // Passive: it waits for no reader and no writer. What it cannot copy
-    // now (a reader still needs the older pages, another checkpoint runs)
-    // is copied after a later commit; the commit itself stands either way.
+void TSQLLiteImp::Checkpoint() {
+    FCheckpointDue = false;
+    // Passive: it waits for no reader and no writer. What a reader still
+    // needs stays in the log until a later checkpoint; the commit stands
+    // either way. With nothing left to copy it costs no sync.
     const int result = sqlite3_wal_checkpoint_v2(FConnection, nullptr, SQLITE_CHECKPOINT_PASSIVE,
                                                  nullptr, nullptr);
     if (result != SQLITE_OK && !IsBusyOrLocked(result))

@@ -150,15 +150,16 @@ public:
     // While false, commits on a write-ahead-logged file are not synced at
     // all (see cUnsyncedCommits); true when a connection opens.
     void SetCommitsSynced(bool synced);
-    // After a commit, once the caller has let the other writers go on:
-    // waits until the log holds it on disk, when this connection's commits
-    // are synced by the caller (raises when the disk fails to take it),
-    // then copies the log into the file when it has grown past its
-    // checkpoint size.
-    void AfterCommit();
-    // Called by SQLite's log hook: the log has grown past its checkpoint
-    // size with this connection's commit.
-    void CheckpointDue();
+    // After a commit: waits until the log holds it on disk, when this
+    // connection's commits are synced by the caller. Raises when the disk
+    // fails to take it.
+    void SyncCommitted();
+    // Set when a commit of this connection left the log past its checkpoint
+    // size; a write outside a transaction checkpoints by itself.
+    bool CheckpointDue() const { return FCheckpointDue; }
+    // Copies the log into the file as far as no reader still needs it,
+    // waiting for nobody.
+    void Checkpoint();
 
     [[noreturn]] void RaiseError(const char* message, const QString& statement) const;
     [[noreturn]] void RaiseErrorWithCode(const char* message, const QString& statement,
@@ -180,7 +181,8 @@ private:
     // Raises the message, preceded by a plain sentence when code is a
     // fault of the file.
     [[noreturn]] void Raise(const QString& message, int code) const;
-    void SyncCommitted();
+    // SQLite's log hook: notes that a checkpoint is due.
+    static int NoteLogSize(void* connection, sqlite3*, const char*, int logPages);
 
     sqlite3* FConnection = nullptr;
     QString FPath;

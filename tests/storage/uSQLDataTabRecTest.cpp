@@ -356,14 +356,14 @@ TEST_F(Framework, ACheckpointRunsAfterTheOtherWritersMayGoOnAndTheLogBeginsAgain
         });
         return QFileInfo(File.Path() + QStringLiteral("-wal")).size();
     };
-    const qint64 logAfterTheFirst = writeLargeRow(10);
-    EXPECT_LE(writeLargeRow(11), logAfterTheFirst)
-        << "the log was not copied into the file, or not begun again";
-
     bool anotherWroteDuringTheCheckpoint = false;
     syncs.OnNextSyncOfADatabaseFile(
         [&] { anotherWroteDuringTheCheckpoint = AnotherThreadWrites(90); });
-    writeLargeRow(12);
+    const qint64 logAfterTheFirst = writeLargeRow(10);
     EXPECT_TRUE(anotherWroteDuringTheCheckpoint) << "no checkpoint ran";
-    EXPECT_EQ(Database.QueryInt(QStringLiteral("select count(*) from Item")), 7);
+
+    // The other writer's commit was copied as well.
+    EXPECT_LE(writeLargeRow(11), logAfterTheFirst)
+        << "the log was not copied into the file whole, or not begun again";
+    EXPECT_EQ(Database.QueryInt(QStringLiteral("select count(*) from Item")), 6);
 }
