@@ -5,12 +5,9 @@
 #include "engine/uUpdateJob.h"
 #include "ingest/uChannel.h"
 #include "model/uOMChannelFetch.h"
-#include "model/uOMNode.h"
 #include "storage/uSQLLiteImp.h"
 
 #include <QHash>
-
-#include <algorithm>
 
 namespace {
 
@@ -32,6 +29,14 @@ void RecomputeFlaggedCounters(cSQLDatabase& database) {
         cCategoryStatJob().Run();
 }
 
+// The new items this process has stored for the channels so far.
+int64_t NewItemsStoredFor(const QList<int64_t>& channelIds) {
+    int64_t items = 0;
+    for (int64_t id : channelIds)
+        items += ItemsStoredAsNew(id);
+    return items;
+}
+
 } // namespace
 
 QList<int64_t> ChannelsToRefresh(cSQLDatabase& database, bool everyChannel) {
@@ -42,7 +47,7 @@ QList<int64_t> ChannelsToRefresh(cSQLDatabase& database, bool everyChannel) {
 
 cRefreshNow::cRefreshNow(cSQLDatabase& database, const QList<int64_t>& channelIds)
     : FDatabase(database), FChannelIds(channelIds), FFaultsBefore(LastDatabaseFault().Serial),
-      FItemsBefore(CountStoredNodesOfChannels(database, channelIds)) {}
+      FItemsBefore(NewItemsStoredFor(channelIds)) {}
 
 void QueueChannelUpdates(cThreadPool& pool, const QList<int64_t>& channelIds) {
     for (int64_t id : channelIds)
@@ -60,35 +65,10 @@ cRefreshOutcome cRefreshNow::Finish() {
     // read as channels that failed.
     RaiseDatabaseFaultSince(FFaultsBefore);
     RecomputeFlaggedCounters(FDatabase);
-    struct cKnown {
-        QString Title;
-        QString Url;
-        bool Succeeded = false;
-        int32_t Status = 0;
-        QString Reason;
-    };
-    QHash<int64_t, cKnown> known;
-    {
-        cOmChannelTable channels(FDatabase);
-        channels.OpenAllChannels();
-        for (int index = 0; index < channels.Count(); ++index) {
-            const cOmChannelRecord* channel = channels.Record(index);
-            known.insert(channel->ID(), {channel->Title(), channel->ChannelURL(),
-                                         channel->IsLastUpdateOk(), 0, QString()});
-        }
-        cOmChannelFetchTable fetches(FDatabase);
-        fetches.OpenAllFetches();
-        for (int index = 0; index < fetches.Count(); ++index) {
-            const cOmChannelFetchRecord* fetch = fetches.Record(index);
-            if (const auto it = known.find(fetch->ChannelId()); it != known.end()) {
-                it->Status = fetch->HttpStatus();
-                it->Reason = fetch->FailureReason();
-            }
-        }
-    }
+    const QHash<int64_t, cChannelFetchOutcome> known = ReadChannelFetchOutcomes(FDatabase);
     cRefreshOutcome outcome;
     for (int64_t id : FChannelIds) {
-        const cKnown channel = known.value(id);
+        const cChannelFetchOutcome channel = known.value(id);
         if (channel.Succeeded) {
             ++outcome.Refreshed;
             if (channel.Status == 304)
@@ -97,10 +77,7 @@ cRefreshOutcome cRefreshNow::Finish() {
         }
         outcome.Failures.append({id, channel.Title, channel.Url, channel.Reason});
     }
-    const QHash<int64_t, int64_t> itemsNow = CountStoredNodesOfChannels(FDatabase, FChannelIds);
-    for (int64_t id : FChannelIds)
-        outcome.NewItems +=
-            static_cast<int>(std::max<int64_t>(0, itemsNow.value(id) - FItemsBefore.value(id)));
+    outcome.NewItems = static_cast<int>(NewItemsStoredFor(FChannelIds) - FItemsBefore);
     // The statistics jobs swallow their errors too.
     RaiseDatabaseFaultSince(FFaultsBefore);
     return outcome;

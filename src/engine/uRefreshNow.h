@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -39,8 +38,8 @@ void QueueChannelUpdates(cThreadPool& pool, const QList<int64_t>& channelIds);
 // finishes it on the same connection.
 class cRefreshNow {
 public:
-    // Counts the channels' stored items now, so that Finish can tell how
-    // many are new.
+    // Notes how many new items this process has stored for the channels so
+    // far, so that Finish can tell how many the refresh stored.
     cRefreshNow(cSQLDatabase& database, const QList<int64_t>& channelIds);
 
     const QList<int64_t>& ChannelIds() const { return FChannelIds; }
@@ -57,8 +56,8 @@ private:
     cSQLDatabase& FDatabase;
     const QList<int64_t> FChannelIds;
     const uint64_t FFaultsBefore;
-    // Per channel: another process may store or remove items of other
-    // channels meanwhile, and an item it stores for one of these counts
-    // once here.
-    const QHash<int64_t, int64_t> FItemsBefore;
+    // Counted as they are stored, by this process's refreshes of these
+    // channels only: counting the channels' rows cost two reads of every
+    // item's index entry.
+    const int64_t FItemsBefore;
 };

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -116,6 +117,8 @@ public:
                   const std::function<QStringList()>& withItems);
     // Inside the write turn. False, storing nothing, when the channel is gone.
     bool Run();
+    // The items Run stored that the channel did not hold yet.
+    int64_t NewItemCount() const { return FNewItemCount; }
 
 private:
     // Compiled ahead (Rows), or still as text (Lines) past the first
@@ -165,6 +168,7 @@ private:
     std::vector<cNewCategory> FCategories;
     std::vector<cNewChannelLink> FChannelLinks;
     QString FStoredNowQuery;
+    int64_t FNewItemCount = 0;
 };
 
 cRefreshStore::cRefreshStore(cChannel& channel, cRefreshTables& tables, bool feedRead,
@@ -349,6 +353,7 @@ bool cRefreshStore::Run() {
         connection.RunBatch(item.Rows);
         connection.ExecuteBatch(item.Lines);
         item.Lines.clear();
+        ++FNewItemCount;
     }
     // This refresh's category identifiers are its own: only its new item
     // links carry them.
@@ -577,11 +582,35 @@ UpdateResult cChannel::UpdateFromFeed(const QStringList& withAttempt,
     return UpdateResult::Failed;
 }
 
+namespace {
+
+std::mutex& NewItemsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+QHash<int64_t, int64_t>& NewItemsByChannel() {
+    static QHash<int64_t, int64_t> counts;
+    return counts;
+}
+
+} // namespace
+
+int64_t ItemsStoredAsNew(int64_t channelId) {
+    const std::lock_guard<std::mutex> hold(NewItemsLock());
+    return NewItemsByChannel().value(channelId);
+}
+
 bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead,
                             const std::function<QStringList()>& withItems) {
     cRefreshStore store(*this, tables, feedRead, withItems);
     bool stored = false;
     Owner->Database().InTransaction([&] { stored = store.Run(); });
+    // Counted once committed: a transaction rolled back stored none.
+    if (store.NewItemCount() > 0) {
+        const std::lock_guard<std::mutex> hold(NewItemsLock());
+        NewItemsByChannel()[ID()] += store.NewItemCount();
+    }
     return stored;
 }
 

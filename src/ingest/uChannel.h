@@ -125,3 +125,7 @@ public:
 
 // The IDs of the channels OpenDueChannels loads, without loading them.
 QList<int64_t> DueChannelIds(cSQLDatabase& database);
+
+// How many items this process has stored as new for the channel so far:
+// the items a refresh stored are the difference of two readings.
+int64_t ItemsStoredAsNew(int64_t channelId);

@@ -2,6 +2,8 @@
 
 #include "storage/uSQLValue.h"
 
+#include <QScopeGuard>
+
 bool cOmChannelFetchRecord::WriteInsert(QStringList& statements) {
     statements << QStringLiteral("insert or replace into ChannelFetch values(") %
                       NumberText(F.ChannelId) % u',' % QuotedText(F.ETag) % u',' %
@@ -67,6 +69,18 @@ void cOmChannelFetchTable::OpenChannelFetch(int64_t channelId) {
     Query(QStringLiteral("select * from ChannelFetch where ChannelId = ") % NumberText(channelId));
 }
 
-void cOmChannelFetchTable::OpenAllFetches() {
-    Query(QStringLiteral("select * from ChannelFetch"));
+QHash<int64_t, cChannelFetchOutcome> ReadChannelFetchOutcomes(cSQLDatabase& database) {
+    QHash<int64_t, cChannelFetchOutcome> outcomes;
+    TSQLLiteImp& connection = database.Connection();
+    connection.PrepareQuery({QStringLiteral(
+        "select c.ID, c.Title, c.ChannelURL, c.IsLastUpdateOk, coalesce(f.HttpStatus, 0), "
+        "coalesce(f.FailureReason, '') from Channel c left join ChannelFetch f on f.ChannelId = "
+        "c.ID")});
+    const auto closed = qScopeGuard([&connection] { connection.CloseQuery(); });
+    for (; !connection.Eof(); connection.Step())
+        outcomes.insert(connection.ColumnInt64(0),
+                        {connection.ColumnText(1), connection.ColumnText(2),
+                         connection.ColumnInt(3) != 0, connection.ColumnInt(4),
+                         connection.ColumnText(5)});
+    return outcomes;
 }

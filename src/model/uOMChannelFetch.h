@@ -2,6 +2,7 @@
 
 #include "storage/uSQLDataTabRec.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -52,5 +53,17 @@ public:
     cOmChannelFetchRecord* NewFetch() { return NewRecordAs<cOmChannelFetchRecord>(); }
 
     void OpenChannelFetch(int64_t channelId);
-    void OpenAllFetches();
 };
+
+// A channel as a finished refresh reports it: its title and address,
+// whether its last update succeeded, and what its server said then (0 and
+// no reason when nothing was recorded).
+struct cChannelFetchOutcome {
+    QString Title;
+    QString Url;
+    bool Succeeded = false;
+    int32_t Status = 0;
+    QString Reason;
+};
+// Every channel's, by channel ID, in one read of the columns it needs.
+QHash<int64_t, cChannelFetchOutcome> ReadChannelFetchOutcomes(cSQLDatabase& database);
