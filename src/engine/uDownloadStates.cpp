@@ -3,7 +3,9 @@
 #include "engine/uEngineLog.h"
 #include "ingest/uHTTP.h"
 #include "model/uOMEnclosure.h"
+#include "model/uOMEnclosureTransfer.h"
 #include "storage/uErrors.h"
+#include "storage/uRefId.h"
 #include "storage/uSQLDataTabRec.h"
 #include "storage/uSQLValue.h"
 
@@ -77,11 +79,17 @@ cDownloadClaim::~cDownloadClaim() {
     RunningDownloads().Remove(FKind, FId);
 }
 
-void cDownloadClaim::Finish(uint8_t state) {
-    FDatabase.InTransaction([&] {
-        FDatabase.Execute(SetState(FKind, state) % QStringLiteral(" where ID = ") %
-                          NumberText(FId));
-    });
+void cDownloadClaim::Finish(uint8_t state, const QString& reason) {
+    QStringList statements{SetState(FKind, state) % QStringLiteral(" where ID = ") %
+                           NumberText(FId)};
+    if (FKind.KeepsTransfers && state == dsFailed)
+        statements << EnclosureTransferFailed(FId, reason)
+                   << ActionLogStatement(
+                          ActionLogSource, QStringLiteral("download enclosure"),
+                          QStringLiteral("enclosure %1 failed: %2").arg(NumberText(FId), reason));
+    else if (FKind.KeepsTransfers)
+        statements << EnclosureTransferDone(FId);
+    FDatabase.ExecuteInTransaction(statements);
 }
 
 void RequestInterruptedDownloadsAgain(cSQLDatabase& database) {
@@ -94,23 +102,24 @@ void RequestInterruptedDownloadsAgain(cSQLDatabase& database) {
 }
 
 void RunDownload(cSQLDatabase& database, const cDownloadKind& kind, int64_t id, const QString& path,
-                 const std::function<bool()>& fetch) {
+                 const std::function<void()>& fetch) {
     cDownloadClaim claim(database, kind, id);
     if (!claim.Taken())
         return;
     const uint64_t aborts = cHTTP::AbortCountAtStart();
+    QString reason;
     try {
-        if (fetch()) {
-            claim.Finish(dsDownloaded);
-            return;
-        }
+        fetch();
+        claim.Finish(dsDownloaded);
+        return;
     } catch (const EVelmoraError& error) {
-        qCDebug(EngineLog) << "download failed:" << path << error.Message();
+        reason = error.Message();
+        qCDebug(EngineLog) << "download failed:" << path << reason;
     }
     if (cHTTP::AbortCount() != aborts) {
         qCDebug(EngineLog) << "download left for the next start:" << path;
         return;
     }
     QFile::remove(path);
-    claim.Finish(dsFailed);
+    claim.Finish(dsFailed, reason);
 }

@@ -12,8 +12,6 @@ void cHTMLDownloadJob::Run() {
     if (nodes.Count() == 0)
         return;
     const cNode& node = *nodes.Record(0);
-    RunDownload(connection.Database(), PageDownloads, node.ID(), node.PageFileName(), [&] {
-        SavePageAsMHT(node.Link(), node.PageFileName());
-        return true;
-    });
+    RunDownload(connection.Database(), PageDownloads, node.ID(), node.PageFileName(),
+                [&] { SavePageAsMHT(node.Link(), node.PageFileName()); });
 }

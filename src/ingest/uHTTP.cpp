@@ -3,6 +3,7 @@
 #include "storage/uErrors.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QUrl>
 #include <curl/curl.h>
 #include <curl/header.h>
@@ -34,12 +35,30 @@ std::atomic<uint64_t> AbortGeneration{0};
 thread_local std::optional<uint64_t> ScopeGeneration;
 thread_local cLongFetchObserver* LongFetchObserver = nullptr;
 
+// A download's side of the sink: the file its body goes to and where it
+// must stop. Set up when the body begins, from the reply's headers.
+struct cDownloadSink {
+    QFile* file = nullptr;
+    const cDownloadPlan* plan = nullptr;
+    CURL* curl = nullptr;
+    bool begun = false;
+    // The reply is an error: its body is no part of the file.
+    bool discarded = false;
+    // The most this body may hold; 0: no bound.
+    qint64 limit = 0;
+    bool limitDeclared = false;
+    qint64 nextRoomCheck = 0;
+    DownloadStop stop = DownloadStop::None;
+    QByteArray validator;
+    bool acceptsRanges = false;
+};
+
 struct cSink {
     QByteArray* body;
-    // When set, the body is written here as it arrives instead.
-    QIODevice* device;
     qint64 limit;
     uint64_t generation;
+    // When set, the body goes to its file instead.
+    cDownloadSink* download = nullptr;
     qint64 received = 0;
     bool tooLarge = false;
     bool aborted = false;
@@ -51,22 +70,104 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return sink->aborted ? 1 : 0;
 }
 
+// A header of the last reply (after redirects), as received; empty when
+// absent.
+QByteArray ReplyHeader(CURL* curl, const char* name) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return QByteArray();
+    return QByteArray(header->value);
+}
+
+// What an If-Range may name: a strong ETag (a weak one may not be sent
+// there), else the Last-Modified date.
+QByteArray RangeValidator(CURL* curl) {
+    const QByteArray etag = ReplyHeader(curl, "ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/"))
+        return etag;
+    return ReplyHeader(curl, "Last-Modified").trimmed();
+}
+
+// Whether a 206 reply goes on exactly where the file ends.
+bool ContinuesAt(CURL* curl, qint64 offset) {
+    const QByteArray range = ReplyHeader(curl, "Content-Range").trimmed().toLower();
+    return range.startsWith(QByteArray("bytes " + QByteArray::number(offset) + '-'));
+}
+
+// The room left on the disk is asked for again after this many bytes.
+constexpr qint64 RoomCheckBytes = 4 * 1024 * 1024;
+
+// Sets the download up from the reply's headers, as its body begins: a
+// 206 continuing the file is appended, any other 2xx body starts the file
+// over. False when the download must stop before the first byte.
+bool BeginDownload(cDownloadSink& download) {
+    download.begun = true;
+    long status = 0;
+    curl_easy_getinfo(download.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        download.discarded = true;
+        return true;
+    }
+    const cDownloadPlan& plan = *download.plan;
+    qint64 kept = 0;
+    if (status == 206) {
+        if (plan.ResumeFrom == 0 || !ContinuesAt(download.curl, plan.ResumeFrom))
+            return false;
+        kept = plan.ResumeFrom;
+    }
+    if (!download.file->resize(kept) || !download.file->seek(kept))
+        return false;
+    curl_off_t declared = -1;
+    curl_easy_getinfo(download.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    download.limitDeclared = declared >= 0;
+    download.limit = download.limitDeclared ? static_cast<qint64>(declared)
+                     : plan.CapBytes > 0    ? std::max<qint64>(1, plan.CapBytes - kept)
+                                            : 0;
+    download.validator = RangeValidator(download.curl);
+    download.acceptsRanges =
+        ReplyHeader(download.curl, "Accept-Ranges").toLower().contains("bytes");
+    if (plan.BodyBegins)
+        plan.BodyBegins(download.validator, download.acceptsRanges);
+    return true;
+}
+
+// Writes a piece of a download's body to its file; 0 stops the transfer.
+size_t WriteDownload(cSink& sink, const char* data, size_t bytes) {
+    cDownloadSink& download = *sink.download;
+    if (!download.begun && !BeginDownload(download))
+        return 0;
+    if (download.discarded)
+        return bytes;
+    const qint64 size = static_cast<qint64>(bytes);
+    if (download.limit > 0 && sink.received + size > download.limit) {
+        download.stop =
+            download.limitDeclared ? DownloadStop::PastDeclaredLength : DownloadStop::PastCap;
+        return 0;
+    }
+    if (sink.received >= download.nextRoomCheck) {
+        if (download.plan->RoomLeft && !download.plan->RoomLeft()) {
+            download.stop = DownloadStop::NoRoom;
+            return 0;
+        }
+        download.nextRoomCheck = sink.received + RoomCheckBytes;
+    }
+    sink.received += size;
+    // A short write (a full disk) ends the transfer as failed.
+    return download.file->write(data, size) == size ? bytes : 0;
+}
+
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<cSink*>(user);
     const size_t bytes = size * count;
+    if (sink->download)
+        return WriteDownload(*sink, data, bytes);
     if (sink->limit > 0 && sink->received + static_cast<qint64>(bytes) > sink->limit) {
         sink->tooLarge = true;
         return 0;
     }
     sink->received += static_cast<qint64>(bytes);
-    if (!sink->device) {
-        sink->body->append(data, static_cast<qsizetype>(bytes));
-        return bytes;
-    }
-    // A short write (a full disk) ends the transfer as failed.
-    return sink->device->write(data, static_cast<qint64>(bytes)) == static_cast<qint64>(bytes)
-               ? bytes
-               : 0;
+    sink->body->append(data, static_cast<qsizetype>(bytes));
+    return bytes;
 }
 
 // One handle per thread, reset after each transfer: setting one up for
@@ -184,15 +285,6 @@ CURLcode Perform(CURLM* multi, CURL* curl, const QString& url, char* errorText,
             return message->data.result;
     qstrncpy(errorText, "the transfer ended without a result", CURL_ERROR_SIZE);
     return CURLE_FAILED_INIT;
-}
-
-// A header of the last reply (after redirects), as received; empty when
-// absent.
-QByteArray ReplyHeader(CURL* curl, const char* name) {
-    curl_header* header = nullptr;
-    if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
-        return QByteArray();
-    return QByteArray(header->value);
 }
 
 // The request headers of a conditional fetch; null when there are none.
@@ -355,8 +447,8 @@ cHTTP::cHTTP(const cHTTPTimeouts& timeouts) : FTimeouts(timeouts) {
 }
 
 cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, QByteArray& body,
-                            const cHTTPValidators& validators, QIODevice* device,
-                            std::function<bool()>* whileWaiting) const {
+                            const cHTTPValidators& validators, std::function<bool()>* whileWaiting,
+                            QFile* file, const cDownloadPlan* plan) const {
     cResult result;
     CURL* curl = ThreadHandle();
     CURLM* multi = ThreadMulti();
@@ -365,7 +457,11 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
         return result;
     }
     const QByteArray address = url.toUtf8();
-    cSink sink{&body, device, FTimeouts.MaxBodyBytes, AbortCountAtStart()};
+    cDownloadSink download;
+    download.file = file;
+    download.plan = plan;
+    download.curl = curl;
+    cSink sink{&body, FTimeouts.MaxBodyBytes, AbortCountAtStart(), plan ? &download : nullptr};
     // Aborted before it began: no request goes out.
     if (AbortGeneration.load() != sink.generation) {
         result.Aborted = true;
@@ -381,7 +477,10 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
     curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // A download's file is the body as sent, so that a length the server
+    // names, and a range it sends, count in the file's bytes.
+    if (!plan)
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, FTimeouts.ConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
@@ -390,8 +489,17 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, FTimeouts.MinimumBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, FTimeouts.RateWindowSeconds);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
-    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(
         client == Client::First ? ConditionalHeaders(validators) : nullptr, curl_slist_free_all);
+    const QByteArray range = plan ? QByteArray::number(plan->ResumeFrom) + '-' : QByteArray();
+    if (plan && plan->ResumeFrom > 0) {
+        curl_easy_setopt(curl, CURLOPT_RANGE, range.constData());
+        const QByteArray ifRange = "If-Range: " + plan->Validator;
+        if (curl_slist* list = curl_slist_append(headers.get(), ifRange.constData())) {
+            static_cast<void>(headers.release());
+            headers.reset(list);
+        }
+    }
     if (headers)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     if (client == Client::First) {
@@ -407,6 +515,9 @@ cHTTP::cResult cHTTP::Fetch(const QString& url, Client client, long timeoutMs, Q
     const cHandleCleared cleared(multi, curl);
     const CURLcode code = Perform(multi, curl, url, errorText, whileWaiting, result.Stopped);
     result.TooLarge = sink.tooLarge;
+    result.StoppedFor = download.stop;
+    result.AcceptsRanges = download.acceptsRanges;
+    result.RangeValidator = download.validator;
     result.Aborted = sink.aborted;
     result.Completed = code == CURLE_OK;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
@@ -442,7 +553,7 @@ cHTTPReply cHTTP::GetToStream(const QString& url, QBuffer& stream,
     const cDeadline deadline(FTimeouts.DeadlineSeconds);
     QByteArray body;
     const cResult first =
-        Fetch(url, Client::First, deadline.RemainingMs(), body, validators, nullptr, &whileWaiting);
+        Fetch(url, Client::First, deadline.RemainingMs(), body, validators, &whileWaiting);
     if (first.Stopped || (whileWaiting && !whileWaiting())) {
         stream.buffer().clear();
         stream.seek(0);
@@ -495,10 +606,49 @@ bool cHTTP::ProbeUrl(const QString& url) {
            !body.isEmpty();
 }
 
-bool cHTTP::GetToDevice(const QString& url, QIODevice& device) {
+namespace {
+
+QString StopError(DownloadStop stop, qint64 size) {
+    switch (stop) {
+    case DownloadStop::PastDeclaredLength:
+        return QStringLiteral("stopped: the server sent more than the length it named");
+    case DownloadStop::PastCap:
+        return QStringLiteral("stopped at %1 bytes: the server named no length and the download "
+                              "reached the size cap")
+            .arg(size);
+    case DownloadStop::NoRoom:
+        return QStringLiteral("stopped: too little free space left on the data folder's disk");
+    case DownloadStop::None:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+cDownloadReply cHTTP::DownloadToFile(const QString& url, QFile& file, const cDownloadPlan& plan) {
+    cDownloadPlan resumed = plan;
+    if (resumed.Validator.isEmpty() || resumed.ResumeFrom < 0)
+        resumed.ResumeFrom = 0;
     QByteArray unused;
-    return IsSuccess(Fetch(url, Client::First, cDeadline(FTimeouts.DeadlineSeconds).RemainingMs(),
-                           unused, {}, &device));
+    const cResult result =
+        Fetch(url, Client::First, cDeadline(FTimeouts.DeadlineSeconds).RemainingMs(), unused, {},
+              nullptr, &file, &resumed);
+    cDownloadReply reply;
+    reply.Complete = IsSuccess(result) && file.error() == QFileDevice::NoError;
+    reply.Status = result.Status;
+    reply.Validator = result.RangeValidator;
+    reply.AcceptsRanges = result.AcceptsRanges;
+    reply.FileSize = file.size();
+    reply.StoppedFor = result.StoppedFor;
+    reply.Cancelled = result.Aborted;
+    if (!reply.Complete)
+        reply.Error = result.StoppedFor != DownloadStop::None
+                          ? StopError(result.StoppedFor, reply.FileSize)
+                      : !result.Error.isEmpty()              ? result.Error
+                      : file.error() != QFileDevice::NoError ? file.errorString()
+                                                             : QStringLiteral("incomplete");
+    return reply;
 }
 
 void cHTTP::AbortTransfers() {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QBuffer;
+class QFile;
 class QIODevice;
 
 // The product's web address, as sent in the User-Agent.
@@ -95,6 +96,47 @@ struct cHTTPReply {
     bool Cancelled = false;
 };
 
+// Why a download stopped before its server ended the body.
+enum class DownloadStop { None, PastDeclaredLength, PastCap, NoRoom };
+
+// How a download into a file begins, and where it must stop.
+struct cDownloadPlan {
+    // Bytes of an earlier reply already in the file, and that reply's
+    // validator (a strong ETag or a Last-Modified): the rest is asked for
+    // with Range and If-Range. A server that answers with the whole body
+    // instead (it ignores ranges, or the file has changed) has the file
+    // started over. Without a validator the download starts over.
+    qint64 ResumeFrom = 0;
+    QByteArray Validator;
+    // The most the file may hold when the server names no length; 0: no
+    // cap. A length the server names is the cap instead.
+    qint64 CapBytes = 0;
+    // Asked before the first byte and then every few megabytes; false
+    // stops the download (the disk is nearly full). May be empty.
+    std::function<bool()> RoomLeft;
+    // Told once, when the body of a 2xx reply begins, what its server
+    // said: its validator (empty when it sent none usable) and whether it
+    // accepts byte ranges. May be empty.
+    std::function<void(const QByteArray& validator, bool acceptsRanges)> BodyBegins;
+};
+
+// How a download ended.
+struct cDownloadReply {
+    // A 2xx reply whose whole body is in the file.
+    bool Complete = false;
+    // The status of the last reply; 0 when none came.
+    long Status = 0;
+    QByteArray Validator;
+    bool AcceptsRanges = false;
+    // The file's length now.
+    qint64 FileSize = 0;
+    DownloadStop StoppedFor = DownloadStop::None;
+    // Ended by AbortTransfers (the program stopping).
+    bool Cancelled = false;
+    // Why it did not complete, one line; empty when it did.
+    QString Error;
+};
+
 // The charset parameter of a Content-Type header, unquoted; empty without
 // one.
 QByteArray CharsetOfContentType(const QByteArray& contentType);
@@ -145,12 +187,14 @@ public:
     // The body from the first client; any failure raises. What the reply
     // said besides goes to reply when one is given.
     QByteArray GetBody(const QString& url, cHTTPReply* reply = nullptr);
-    // Streams the body from the first client into the device as it
-    // arrives, never holding it whole: large downloads go to their file
-    // this way. No retry, so that an error page never passes for the file.
-    // True when the transfer completed with a 2xx reply; otherwise the
-    // device holds whatever part arrived. Never raises.
-    bool GetToDevice(const QString& url, QIODevice& device);
+    // Streams the body from the first client into the file (open for
+    // writing) as it arrives, never holding it whole: large downloads go to
+    // their file this way, and they are not decoded (a length the server
+    // names is the length of the file). No retry, and an error reply's body
+    // is not written, so that an error page never passes for the file. The
+    // file holds whatever part arrived when it does not complete. Never
+    // raises.
+    cDownloadReply DownloadToFile(const QString& url, QFile& file, const cDownloadPlan& plan);
 
     // Ends every transfer in progress at once, as failed, and skips their
     // retries; transfers started afterwards are not affected, unless a
@@ -192,6 +236,10 @@ private:
         bool Completed = false;
         long Status = 0;
         bool TooLarge = false;
+        // A download's: why it stopped, and what its server said of ranges.
+        DownloadStop StoppedFor = DownloadStop::None;
+        bool AcceptsRanges = false;
+        QByteArray RangeValidator;
         bool Aborted = false;
         // The task said to stop.
         bool Stopped = false;
@@ -204,12 +252,13 @@ private:
     enum class Client { First, Retry };
 
     // timeoutMs bounds the attempt as a whole; 0: no bound. The first
-    // client sends the validators given. The body goes to the device when
-    // one is given, else into body. A task given is run and cleared while
-    // the request waits.
+    // client sends the validators given. The body goes to the file when a
+    // download plan is given, else into body. A task given is run and
+    // cleared while the request waits.
     cResult Fetch(const QString& url, Client client, long timeoutMs, QByteArray& body,
-                  const cHTTPValidators& validators = {}, QIODevice* device = nullptr,
-                  std::function<bool()>* whileWaiting = nullptr) const;
+                  const cHTTPValidators& validators = {},
+                  std::function<bool()>* whileWaiting = nullptr, QFile* file = nullptr,
+                  const cDownloadPlan* plan = nullptr) const;
     static bool IsSuccess(const cResult& result);
 
     cHTTPTimeouts FTimeouts;

@@ -39,9 +39,22 @@ const QString ChannelFetchTable =
     QStringLiteral("create table ChannelFetch (ChannelId integer primary key, ETag text, "
                    "LastModified text, HttpStatus integer, FailureReason text)");
 
+// How each enclosure's transfer stands (version 2): the validator and
+// range support its server answered with, so that a download cut off goes
+// on where it stopped, and why the last one failed.
+const QString EnclosureTransferTable =
+    QStringLiteral("create table EnclosureTransfer (EnclosureId integer primary key, "
+                   "Validator text, AcceptsRanges integer, FailureReason text, FailedAt_UTC text)");
+// Channel images refused for their size or their damage (version 2): a
+// refused image is asked for again only a day later, not at every miss.
+const QString ChannelIconRefusalTable =
+    QStringLiteral("create table ChannelIconRefusal (ChannelId integer primary key, "
+                   "RefusedAt_UTC text, Reason text)");
+
 // The statements that take a main database from version N to N + 1.
 const QStringList UpgradeSteps[CurrentSchemaVersion] = {
     {ChannelFetchTable},
+    {EnclosureTransferTable, ChannelIconRefusalTable},
 };
 
 QString VersionText(int version) {
@@ -50,6 +63,8 @@ QString VersionText(int version) {
 
 const QStringList MainOnlyTables = {
     ChannelFetchTable,
+    EnclosureTransferTable,
+    ChannelIconRefusalTable,
     QStringLiteral("create table Category (ID integer primary key, Libelle text)"),
     QStringLiteral("create table Node2Category (NodeID integer, CategoryId integer)"),
     QStringLiteral("create table Channel2Category (ChannelID integer, CategoryId integer)"),

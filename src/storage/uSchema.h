@@ -10,10 +10,11 @@ class cSQLDatabase;
 // tests make them here, in WAL journal mode.
 
 // The layout of the main database, kept in its PRAGMA user_version: 0 for a
-// file made before versions were kept, 1 with the ChannelFetch table. The
+// file made before versions were kept, 1 with the ChannelFetch table, 2 with
+// the EnclosureTransfer and ChannelIconRefusal tables. The
 // archive file carries none: its tables are the main file's archived ones,
 // column for column, so the main file's version speaks for both.
-inline constexpr int CurrentSchemaVersion = 1;
+inline constexpr int CurrentSchemaVersion = 2;
 
 // Brings the main database just opened on the connection to the current
 // layout: an older file is upgraded in one transaction; a newer one is

@@ -10,10 +10,13 @@
 #include "engine/uThreadPool.h"
 #include "ingest/uHTTP.h"
 #include "model/uOMEnclosure.h"
+#include "model/uOMEnclosureTransfer.h"
+#include "storage/uPreferences.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <thread>
 
 namespace {
@@ -51,6 +54,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
     }
     static QStringList CacheFiles() { return QDir(GetConfig().CacheFolder).entryList(QDir::Files); }
+    QString FailureReason(int64_t id) { return ReadEnclosureTransfer(Database, id).FailureReason; }
     static void RunEnclosureJob() { cEnclosureJob().Run(); }
     static void RunPageJob() { cHTMLDownloadJob().Run(); }
 
@@ -63,6 +67,26 @@ cTestEndpoint Answer(const QByteArray& body, int status = 200,
     endpoint.Status = status;
     endpoint.Body = body;
     endpoint.ContentType = type;
+    return endpoint;
+}
+
+// The download limits for one test; the defaults come back after it.
+class cScopedDownloadLimits {
+public:
+    cScopedDownloadLimits(qint64 capBytes, qint64 reserveBytes) {
+        cPreferences::SetEnclosureSizeCapBytes(capBytes);
+        cPreferences::SetDiskReserveBytes(reserveBytes);
+    }
+    ~cScopedDownloadLimits() {
+        cPreferences::SetEnclosureSizeCapBytes(cPreferences::DefaultEnclosureSizeCapBytes);
+        cPreferences::SetDiskReserveBytes(cPreferences::DefaultDiskReserveBytes);
+    }
+};
+
+cTestEndpoint Resumable(const QByteArray& body, const std::string& etag) {
+    cTestEndpoint endpoint = Answer(body);
+    endpoint.Ranges = true;
+    endpoint.Headers = {{"ETag", etag}};
     return endpoint;
 }
 
@@ -275,4 +299,120 @@ TEST_F(Downloads, AnEngineStartedBesideAnotherLeavesDownloadsAtDownloadingToIt) 
     }
     pool.Shutdown();
     EXPECT_FALSE(QFileInfo::exists(CacheFile(QStringLiteral("64.mp3"))));
+}
+
+TEST_F(Downloads, ABodyPastTheCapOrTheDiskReserveStopsFailedWithoutItsFileAndSaysWhy) {
+    const qint64 freeSpace = QStorageInfo(GetConfig().DataFolder).bytesAvailable();
+    ASSERT_GT(freeSpace, 0);
+    cTestEndpoint endless;
+    endless.Endless = true;
+    auto endlessRoute = Server.Serve("/endless.mp3", endless);
+    auto small = Server.Serve("/small.mp3", Answer(QByteArray(300 * 1024, 'a')));
+    const struct {
+        const char* Name;
+        std::string Path;
+        qint64 Cap;
+        qint64 Reserve;
+        const char* Reason;
+    } cases[] = {
+        {"an endless body without a length", "/endless.mp3", 1 << 20,
+         cPreferences::DefaultDiskReserveBytes, "size cap"},
+        {"a disk with less free space than the reserve", "/small.mp3",
+         cPreferences::DefaultEnclosureSizeCapBytes, freeSpace + (qint64(1) << 40), "free space"},
+    };
+    int64_t id = 70;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        const cScopedDownloadLimits limits(row.Cap, row.Reserve);
+        AddEnclosure(++id, Server.Url(row.Path), dsRequested);
+        RunEnclosureJob();
+        EXPECT_EQ(EnclosureStatus(id), dsFailed);
+        EXPECT_FALSE(QFileInfo::exists(CacheFile(QStringLiteral("%1.mp3").arg(id))));
+        EXPECT_TRUE(FailureReason(id).contains(QLatin1String(row.Reason)))
+            << FailureReason(id).toStdString();
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from ActionLog where Action = 'download "
+                                       "enclosure' and Detail like '%%1%'")
+                            .arg(QLatin1String(row.Reason))),
+                  1);
+    }
+}
+
+TEST_F(Downloads, TheLengthAFeedDeclaresIsNoCap) {
+    auto episode = Server.Serve("/episode.mp3", Answer(QByteArray(100 * 1024, 'e')));
+    Database.Execute(QStringLiteral("insert into Enclosure values(75,'%1','1','audio/mpeg',%2)")
+                         .arg(Server.Url("/episode.mp3"))
+                         .arg(dsRequested));
+    RunEnclosureJob();
+    EXPECT_EQ(EnclosureStatus(75), dsDownloaded);
+    EXPECT_EQ(Contents(QStringLiteral("75.mp3")).size(), 100 * 1024);
+}
+
+TEST_F(Downloads, ADownloadStoppedWithTheEngineGoesOnWhereItStoppedWhileTheFileIsTheSame) {
+    QByteArray body(8192, '\0');
+    for (qsizetype index = 0; index < body.size(); ++index)
+        body[index] = PatternByte(index);
+    const QByteArray changed(5000, 'n');
+    const struct {
+        const char* Name;
+        cTestEndpoint Second;
+        QByteArray Expected;
+        bool Resumed;
+    } cases[] = {
+        {"the same file", Resumable(body, "\"v1\""), body, true},
+        {"a changed file", Resumable(changed, "\"v2\""), changed, false},
+        {"a server that ignores ranges", Answer(body), body, false},
+    };
+    int64_t id = 80;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.Name);
+        ++id;
+        const std::string path = "/episode" + std::to_string(id) + ".mp3";
+        const QString file = QStringLiteral("%1.mp3").arg(id);
+        {
+            cTestEndpoint trickle = Resumable(body, "\"v1\"");
+            trickle.TrickleInterval = std::chrono::milliseconds(20);
+            trickle.TrickleBytes = 256;
+            auto route = Server.Serve(path, trickle);
+            AddEnclosure(id, Server.Url(path), dsRequested);
+            std::thread job(RunEnclosureJob);
+            ASSERT_TRUE(Eventually([&] { return QFileInfo(CacheFile(file)).size() >= 1024; }));
+            cHTTP::AbortTransfers();
+            job.join();
+        }
+        const qint64 kept = QFileInfo(CacheFile(file)).size();
+        ASSERT_GT(kept, 0);
+        ASSERT_LT(kept, body.size());
+        RequestInterruptedDownloadsAgain(Database);
+        auto route = Server.Serve(path, row.Second);
+        const size_t requestsBefore = Server.Requests().size();
+        RunEnclosureJob();
+
+        EXPECT_EQ(EnclosureStatus(id), dsDownloaded);
+        EXPECT_EQ(Contents(file), row.Expected);
+        const std::vector<cTestRequest> requests = Server.Requests();
+        ASSERT_EQ(requests.size(), requestsBefore + 1);
+        EXPECT_EQ(requests.back().Range, "bytes=" + std::to_string(kept) + "-");
+        EXPECT_EQ(requests.back().IfRange, "\"v1\"");
+        EXPECT_EQ(Count(QStringLiteral("select count(*) from EnclosureTransfer")), 0)
+            << "nothing is left to resume";
+    }
+}
+
+TEST_F(Downloads, AConnectionLostMidwayIsGoneOnFromAtOnce) {
+    QByteArray body(3000, '\0');
+    for (qsizetype index = 0; index < body.size(); ++index)
+        body[index] = PatternByte(index);
+    // Each reply breaks off after 1200 bytes of what it sends.
+    cTestEndpoint breaking = Resumable(body, "\"v1\"");
+    breaking.SendOnlyBytes = 1200;
+    auto route = Server.Serve("/breaking.mp3", breaking);
+    AddEnclosure(91, Server.Url("/breaking.mp3"), dsRequested);
+
+    RunEnclosureJob();
+    EXPECT_EQ(EnclosureStatus(91), dsDownloaded);
+    EXPECT_EQ(Contents(QStringLiteral("91.mp3")), body);
+    std::vector<std::string> ranges;
+    for (const cTestRequest& request : Server.Requests())
+        ranges.push_back(request.Range);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=1200-", "bytes=2400-"}));
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <iterator>
+
 namespace {
 
 QStringList ColumnsOf(cSQLDatabase& database, const QString& table) {
@@ -42,10 +44,13 @@ TEST(Schema, TheMainFileHoldsEveryTableWithColumnsInStoredOrder) {
     const struct {
         const char* table;
         int columns;
-    } tables[] = {{"Enclosure", 5},      {"Category", 2},         {"Node2Category", 2},
-                  {"Node2Enclosure", 2}, {"Channel2Category", 2}, {"ChannelIcon", 4},
-                  {"ChannelStat", 6},    {"CategoryStat", 6},     {"CategoryStatTemp", 6},
-                  {"REFID", 3},          {"ActionLog", 5}};
+    } tables[] = {{"Enclosure", 5},         {"Category", 2},
+                  {"Node2Category", 2},     {"Node2Enclosure", 2},
+                  {"Channel2Category", 2},  {"ChannelIcon", 4},
+                  {"ChannelStat", 6},       {"CategoryStat", 6},
+                  {"CategoryStatTemp", 6},  {"REFID", 3},
+                  {"ActionLog", 5},         {"EnclosureTransfer", 5},
+                  {"ChannelIconRefusal", 3}};
     for (const auto& table : tables)
         EXPECT_EQ(ColumnsOf(database, QString::fromLatin1(table.table)).size(), table.columns)
             << table.table;
@@ -150,42 +155,56 @@ TEST(Schema, AMainFileMadeAgainBesideAnArchiveTakesSessionsAboveTheArchivedIdent
     EXPECT_EQ(cRefId(path).Session(), 1) << "an empty archive";
 }
 
-TEST(Schema, AnOlderMainFileIsUpgradedOnOpenWithItsRowsAndTheArchiveIsLeftAlone) {
-    QTemporaryDir folder;
-    const QString main = folder.filePath(QStringLiteral("main.dat"));
-    const QString archive = folder.filePath(QStringLiteral("arc.dat"));
-    CreateMainDatabase(main);
-    CreateArchiveDatabase(archive);
-    {
-        // The layout of a file made before versions were kept.
+TEST(Schema, EveryOlderMainFileIsUpgradedOnOpenWithItsRowsAndTheArchiveIsLeftAlone) {
+    // The layout of each older version: today's file without what came later.
+    const QStringList droppedAfter[] = {
+        {QStringLiteral("ChannelFetch"), QStringLiteral("EnclosureTransfer"),
+         QStringLiteral("ChannelIconRefusal")},
+        {QStringLiteral("EnclosureTransfer"), QStringLiteral("ChannelIconRefusal")},
+    };
+    static_assert(std::size(droppedAfter) == CurrentSchemaVersion);
+    for (int version = 0; version < CurrentSchemaVersion; ++version) {
+        SCOPED_TRACE(version);
+        QTemporaryDir folder;
+        const QString main = folder.filePath(QStringLiteral("main.dat"));
+        const QString archive = folder.filePath(QStringLiteral("arc.dat"));
+        CreateMainDatabase(main);
+        CreateArchiveDatabase(archive);
+        {
+            cSQLDatabase database;
+            database.Open(main, cOpenMode::Create);
+            for (const QString& table : droppedAfter[version])
+                database.Execute(QStringLiteral("drop table ") + table);
+            database.Execute(QStringLiteral("PRAGMA user_version = %1").arg(version));
+            database.Execute(QStringLiteral("insert into Channel (ID, Title, ChannelURL) "
+                                            "values(7, 'Kept', 'http://127.0.0.1/f')"));
+            database.Execute(QStringLiteral("insert into Node (ID, ParentChannelId, GUID, "
+                                            "HasBeenRead) values(8, 7, 'g', -1)"));
+        }
+        const QByteArray archiveBefore = Content(archive);
+
         cSQLDatabase database;
-        database.Open(main, cOpenMode::Create);
-        database.Execute(QStringLiteral("drop table ChannelFetch"));
-        database.Execute(QStringLiteral("PRAGMA user_version = 0"));
-        database.Execute(QStringLiteral("insert into Channel (ID, Title, ChannelURL) "
-                                        "values(7, 'Kept', 'http://127.0.0.1/f')"));
-        database.Execute(QStringLiteral("insert into Node (ID, ParentChannelId, GUID, "
-                                        "HasBeenRead) values(8, 7, 'g', -1)"));
+        database.Open(main);
+        EXPECT_EQ(database.QueryInt(QStringLiteral("PRAGMA user_version")), CurrentSchemaVersion);
+        EXPECT_EQ(ColumnsOf(database, QStringLiteral("ChannelFetch")).join(QLatin1Char(',')),
+                  QStringLiteral("ChannelId,ETag,LastModified,HttpStatus,FailureReason"));
+        EXPECT_EQ(ColumnsOf(database, QStringLiteral("EnclosureTransfer")).join(QLatin1Char(',')),
+                  QStringLiteral("EnclosureId,Validator,AcceptsRanges,FailureReason,FailedAt_UTC"));
+        EXPECT_EQ(ColumnsOf(database, QStringLiteral("ChannelIconRefusal")).join(QLatin1Char(',')),
+                  QStringLiteral("ChannelId,RefusedAt_UTC,Reason"));
+        EXPECT_EQ(database.QueryText(QStringLiteral("select c.Title || '|' || n.GUID || '|' || "
+                                                    "n.HasBeenRead from Channel c join Node n on "
+                                                    "n.ParentChannelId = c.ID")),
+                  "Kept|g|-1");
+        database.Execute(QStringLiteral("insert into ChannelFetch values(7, 'e', '', 200, '')"));
+
+        cSQLDatabase archived;
+        archived.Open(archive);
+        EXPECT_EQ(archived.QueryInt(QStringLiteral("PRAGMA user_version")), 0);
+        EXPECT_EQ(archived.QueryInt(QStringLiteral(
+                      "select count(*) from sqlite_master where name = 'ChannelFetch'")),
+                  0);
+        archived.Connection().Close();
+        EXPECT_EQ(Content(archive), archiveBefore);
     }
-    const QByteArray archiveBefore = Content(archive);
-
-    cSQLDatabase database;
-    database.Open(main);
-    EXPECT_EQ(database.QueryInt(QStringLiteral("PRAGMA user_version")), CurrentSchemaVersion);
-    EXPECT_EQ(ColumnsOf(database, QStringLiteral("ChannelFetch")).join(QLatin1Char(',')),
-              QStringLiteral("ChannelId,ETag,LastModified,HttpStatus,FailureReason"));
-    EXPECT_EQ(database.QueryText(QStringLiteral("select c.Title || '|' || n.GUID || '|' || "
-                                                "n.HasBeenRead from Channel c join Node n on "
-                                                "n.ParentChannelId = c.ID")),
-              "Kept|g|-1");
-    database.Execute(QStringLiteral("insert into ChannelFetch values(7, 'e', '', 200, '')"));
-
-    cSQLDatabase archived;
-    archived.Open(archive);
-    EXPECT_EQ(archived.QueryInt(QStringLiteral("PRAGMA user_version")), 0);
-    EXPECT_EQ(archived.QueryInt(
-                  QStringLiteral("select count(*) from sqlite_master where name = 'ChannelFetch'")),
-              0);
-    archived.Connection().Close();
-    EXPECT_EQ(Content(archive), archiveBefore);
 }

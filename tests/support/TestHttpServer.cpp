@@ -43,10 +43,11 @@ void cTestHttpServer::Start() {
         bool found = false;
         {
             std::lock_guard<std::mutex> hold(FLock);
-            FRequests.push_back({request.path, request.version,
-                                 request.get_header_value("User-Agent"),
-                                 request.get_header_value("If-None-Match"),
-                                 request.get_header_value("If-Modified-Since")});
+            FRequests.push_back(
+                {request.path, request.version, request.get_header_value("User-Agent"),
+                 request.get_header_value("If-None-Match"),
+                 request.get_header_value("If-Modified-Since"), request.get_header_value("Range"),
+                 request.get_header_value("If-Range")});
             const auto it = FEndpoints.find(request.path);
             if (it != FEndpoints.end()) {
                 endpoint = it->second.Endpoint;
@@ -72,6 +73,41 @@ void cTestHttpServer::Start() {
         }
         if (response.status == 304)
             return;
+        // Ranges are the endpoint's to answer: the library would otherwise
+        // cut any body it sends to the range asked for, whatever its status.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        if (endpoint.Endless) {
+            response.set_chunked_content_provider(
+                endpoint.ContentType,
+                [this, path = request.path, serial](size_t offset, httplib::DataSink& sink) {
+                    char piece[16 * 1024];
+                    for (size_t index = 0; index < sizeof(piece); ++index)
+                        piece[index] = PatternByte(static_cast<qint64>(offset + index));
+                    return sink.write(piece, sizeof(piece)) &&
+                           PauseWhileServed(path, serial, std::chrono::milliseconds(0));
+                });
+            return;
+        }
+        if (endpoint.Ranges) {
+            response.set_header("Accept-Ranges", "bytes");
+            const std::string asked = request.get_header_value("Range");
+            std::string etag;
+            for (const auto& [name, value] : endpoint.Headers)
+                if (name == "ETag")
+                    etag = value;
+            const bool sameFile =
+                !request.has_header("If-Range") || request.get_header_value("If-Range") == etag;
+            const qsizetype from =
+                asked.rfind("bytes=", 0) == 0 ? std::atoll(asked.c_str() + 6) : 0;
+            if (sameFile && from > 0 && from < endpoint.Body.size()) {
+                response.status = 206;
+                response.set_header("Content-Range", "bytes " + std::to_string(from) + '-' +
+                                                         std::to_string(endpoint.Body.size() - 1) +
+                                                         '/' +
+                                                         std::to_string(endpoint.Body.size()));
+                endpoint.Body = endpoint.Body.mid(from);
+            }
+        }
         if (endpoint.PatternBytes > 0) {
             response.set_content_provider(
                 static_cast<size_t>(endpoint.PatternBytes), endpoint.ContentType,

@@ -41,6 +41,14 @@ struct cTestEndpoint {
     // piece by piece as they go out (Body is not used): a large file that
     // the server never holds whole.
     qint64 PatternBytes = 0;
+    // Sends "Accept-Ranges: bytes" and answers "Range: bytes=N-" with 206
+    // and the body from N on, unless an If-Range names another validator
+    // than the ETag among Headers. Otherwise a Range is ignored: the whole
+    // body goes out with its status.
+    bool Ranges = false;
+    // The body is PatternByte bytes without end and without a length
+    // (chunked), until the client stops reading or the route ends.
+    bool Endless = false;
 };
 
 // The byte at the offset of a pattern body.
@@ -55,6 +63,8 @@ struct cTestRequest {
     std::string UserAgent;
     std::string IfNoneMatch;
     std::string IfModifiedSince;
+    std::string Range;
+    std::string IfRange;
 };
 
 // An HTTP server on 127.0.0.1 and a free port, for the life of the object.
