@@ -83,7 +83,11 @@ QImage cChannelIconList::LoadIcon(int64_t channelId) {
 
     const QDateTime now = LocalNow();
     const bool fresh = icon->IsLastIconUpdateOk() && now < LastUpdate(*icon, now).addDays(1);
-    if (fresh || FLoading.contains(channelId))
+    // A refused image (too large, damaged) is tried again a day later, as
+    // a failed feed is, not at every miss: each try may cost 64 MiB.
+    const QDateTime refusedAt = ChannelIconRefusedAt(database, channelId);
+    const bool refusedLately = refusedAt.isValid() && now < refusedAt.addDays(1);
+    if (fresh || refusedLately || FLoading.contains(channelId))
         return picture;
     icon->SetIsLastIconUpdateOk(false);
     icon->SetLastIconUpdate_UTC(DateTimeToText(now));
@@ -135,6 +139,7 @@ void cChannelIconList::StoreIcon(const QImage& picture, int64_t channelId) {
             if (!channelExists)
                 return;
             database.SaveAll();
+            database.Execute(ChannelIconRefusalEnded(channelId));
             SaveIconFile(picture, *icon);
         });
         if (!channelExists)

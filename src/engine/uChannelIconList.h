@@ -22,8 +22,8 @@ public:
 // The pictures the lists draw for channels. A lookup answers at once: from
 // the ring of recently used pictures, from the channel's icon file, or with
 // a drawn placeholder; the real image is loaded by a background job, at most
-// once a day per channel while its loads succeed, and the window repaints
-// when one has been stored.
+// once a day per channel while its loads succeed or its image is refused,
+// and the window repaints when one has been stored.
 //
 // Lock order: the icon cache lock may be held while the pool lock or the
 // record pool lock is taken (a lookup makes records and queues jobs), or

@@ -9,9 +9,10 @@ class cChannelIconList;
 // Loads one channel's image on a worker and stores it with the icon cache:
 // the image its feed names, decoded by the format its first bytes show, or
 // the red fallback badge when there is none to load. A damaged or oversized
-// image, or a failed fetch, ends the run with nothing stored, so the next
-// lookup that misses the ring tries again. Urgent: the user is waiting to
-// see it. Once stored, the window repaints.
+// image, or a failed fetch of it, ends the run with nothing stored and the
+// refusal recorded: a lookup that misses the ring tries again only a day
+// later. Urgent: the user is waiting to see it. Once stored, the window
+// repaints.
 class cChannelIconLoaderJob : public cBaseJob {
 public:
     cChannelIconLoaderJob(int64_t channelId, cChannelIconList& icons);
@@ -24,5 +25,7 @@ public:
     const int Size = 64;
 
 private:
+    void RecordRefusal(const QString& reason);
+
     cChannelIconList& FIcons;
 };

@@ -1,5 +1,7 @@
 #include "model/uOMChannelIcon.h"
 
+#include "storage/uDTFormat.h"
+#include "storage/uErrors.h"
 #include "storage/uSQLValue.h"
 
 bool cOMChannelIcon::WriteInsert(QStringList& statements) {
@@ -60,3 +62,28 @@ void cOMChannelIcon::SetLastIconUpdate_UTC(const QString& value) {
 
 cOMChannelIconTable::cOMChannelIconTable(cSQLDatabase& database, const cRecordClass* recordClass)
     : cSQLTable(database, recordClass ? *recordClass : RecordClassOf<cOMChannelIcon>()) {}
+
+QDateTime ChannelIconRefusedAt(cSQLDatabase& database, int64_t channelId) {
+    const QString text = QString::fromUtf8(database.QueryText(
+        QStringLiteral("select coalesce((select RefusedAt_UTC from ChannelIconRefusal where "
+                       "ChannelId = ") %
+        NumberText(channelId) % QStringLiteral("), '')")));
+    if (text.isEmpty())
+        return QDateTime();
+    try {
+        return TextToDateTime(text);
+    } catch (const EVelmoraError&) {
+        return QDateTime();
+    }
+}
+
+QString ChannelIconRefusal(int64_t channelId, const QString& reason) {
+    return QStringLiteral("insert or replace into ChannelIconRefusal values(") %
+           NumberText(channelId) % u',' % QuotedText(DateTimeToText(LocalNow())) % u',' %
+           QuotedText(reason) % u')';
+}
+
+QString ChannelIconRefusalEnded(int64_t channelId) {
+    return QStringLiteral("delete from ChannelIconRefusal where ChannelId = ") %
+           NumberText(channelId);
+}

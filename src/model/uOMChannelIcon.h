@@ -2,6 +2,7 @@
 
 #include "storage/uSQLDataTabRec.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -40,3 +41,13 @@ public:
     cOMChannelIcon* Record(int index) const { return ItemAs<cOMChannelIcon>(index); }
     cOMChannelIcon* NewIcon() { return NewRecordAs<cOMChannelIcon>(); }
 };
+
+// Refusals of channel images (ChannelIconRefusal): an image too large or
+// damaged to use is not asked for again at every miss of the icon cache.
+// When the channel's image was last refused; a null time when it was not,
+// or when the stored time cannot be read.
+QDateTime ChannelIconRefusedAt(cSQLDatabase& database, int64_t channelId);
+// The statement recording a refusal now, for the reason given.
+QString ChannelIconRefusal(int64_t channelId, const QString& reason);
+// The statement forgetting the channel's refusal, once an image is stored.
+QString ChannelIconRefusalEnded(int64_t channelId);

@@ -259,7 +259,7 @@ TEST_F(ChannelIcons, APngIsStoredAsABitmapAndTheWindowIsToldOnItsOwnThreadAfterw
     EXPECT_TRUE(SamePixels(icons.GetIcon(3), png)) << "the ring holds the loaded picture";
 }
 
-TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStored) {
+TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStoredAndWaitsADay) {
     QImage noise(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
@@ -289,9 +289,17 @@ TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStored) {
         EXPECT_FALSE(LastLoadOk(id));
         EXPECT_TRUE(SamePixels(LoadBitmapFile(IconFile(id)), placeholder));
 
-        cChannelIconList ringEmpty(20, Collect());
-        ringEmpty.GetIcon(id);
-        EXPECT_EQ(Jobs.size(), 1u) << "the next miss tries again";
+        const size_t requests = Server.Requests().size();
+        cChannelIconList restarted(20, Collect());
+        restarted.GetIcon(id);
+        EXPECT_TRUE(Jobs.empty()) << "a start a moment later asks for the refused image again";
+        EXPECT_EQ(Server.Requests().size(), requests);
+
+        Database.Execute(QStringLiteral("update ChannelIconRefusal set RefusedAt_UTC = ") %
+                         QuotedText(DateTimeToText(LocalNow().addSecs(-25 * 3600))));
+        cChannelIconList aDayLater(20, Collect());
+        aDayLater.GetIcon(id);
+        EXPECT_EQ(Jobs.size(), 1u) << "a day later the image is tried again";
         Jobs.clear();
     }
 }
