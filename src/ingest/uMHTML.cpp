@@ -4,7 +4,6 @@
 #include "ingest/uHTTP.h"
 #include "storage/uErrors.h"
 
-#include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 
 #include <QSaveFile>
@@ -14,20 +13,52 @@
 
 namespace {
 
-// Elements removed with everything inside them: what loads a resource or
-// runs a script when the saved page is opened.
-constexpr const char* RemovedElements[] = {
-    "script", "style", "picture", "audio", "video", "object", "applet", "frameset", "iframe",
+// The elements written as they are: what an article is made of. Nothing
+// here loads, runs or holds raw text; a title is kept in the head alone.
+constexpr const char* KeptElements[] = {
+    "html",   "head",    "title",      "body",    "p",       "div",     "span",    "br",
+    "wbr",    "hr",      "blockquote", "pre",     "code",    "section", "article", "header",
+    "footer", "main",    "nav",        "aside",   "address", "a",       "figure",  "figcaption",
+    "table",  "caption", "colgroup",   "col",     "thead",   "tbody",   "tfoot",   "tr",
+    "th",     "td",      "ul",         "ol",      "li",      "dl",      "dt",      "dd",
+    "h1",     "h2",      "h3",         "h4",      "h5",      "h6",      "em",      "strong",
+    "b",      "i",       "u",          "s",       "small",   "sub",     "sup",     "mark",
+    "abbr",   "cite",    "q",          "time",    "del",     "ins",     "kbd",     "samp",
+    "var",    "dfn",     "details",    "summary",
 };
-// Elements removed alone: they have no content, but libxml2's parser reads
-// the void elements it does not know (source, track, bgsound) as holding
-// what follows them, which stays.
-constexpr const char* RemovedVoidElements[] = {
-    "link", "img", "image", "source", "track", "bgsound", "embed", "param", "frame",
+// Kept elements without content or end tag. libxml2 reads a void element it
+// does not know as holding what follows it, which is written after it.
+constexpr const char* VoidElements[] = {"br", "wbr", "hr", "col"};
+// Elements left out with all they hold: what runs or loads, what shows in
+// place of that (fallback content), form controls, and what an HTML5 parser
+// reads otherwise than libxml2 does (raw text, SVG and MathML).
+// Every other element is left out alone: its content stays, as the
+// wrappers and formatting a site invents do hold article text.
+constexpr const char* DroppedElements[] = {
+    "script",   "style",    "noscript", "template",  "svg",      "math",     "iframe",
+    "frameset", "noframes", "noembed",  "object",    "applet",   "audio",    "video",
+    "picture",  "canvas",   "button",   "select",    "datalist", "textarea", "option",
+    "optgroup", "output",   "xmp",      "plaintext", "dialog",   "portal",   "fencedframe",
 };
 
-// Attributes that load a resource on the elements that stay.
-constexpr const char* RemovedAttributes[] = {"src", "srcset", "poster", "background"};
+// The attributes kept on the elements that stay: presentation and structure.
+// Nothing that loads (src, background...) or runs (on...).
+constexpr const char* KeptAttributes[] = {
+    "class",   "style",  "id",    "name",     "title", "lang",   "dir",         "hidden",
+    "width",   "height", "alt",   "href",     "cite",  "align",  "valign",      "colspan",
+    "rowspan", "span",   "scope", "headers",  "abbr",  "border", "cellpadding", "cellspacing",
+    "summary", "nowrap", "start", "reversed", "type",  "value",  "datetime",    "open",
+};
+// Kept attributes that hold an address.
+constexpr const char* AddressAttributes[] = {"href", "cite"};
+// The schemes a link may lead to; any other (javascript:, data:, file:...)
+// would run or read something from the saved page.
+constexpr const char* KeptSchemes[] = {"http", "https", "mailto"};
+// What in a style declaration could fetch something or run: url() and
+// image-set() load, expression(), behavior and -moz-binding ran scripts in
+// older engines, and a backslash escape can spell any of them.
+constexpr const char* LoadingStyles[] = {"url(",     "image-set",    "expression", "@import",
+                                         "behavior", "-moz-binding", "\\"};
 
 template <size_t N> bool NameIsOneOf(const xmlChar* name, const char* const (&names)[N]) {
     for (const char* expected : names)
@@ -36,86 +67,149 @@ template <size_t N> bool NameIsOneOf(const xmlChar* name, const char* const (&na
     return false;
 }
 
-// A refresh would leave the saved page; a character set declaration would
-// contradict the UTF-8 the page is written in.
-bool IsRemovedMeta(xmlNodePtr element) {
-    if (!IsHTMLName(element->name, "meta"))
-        return false;
-    const QString equivalent = HTMLAttribute(element, "http-equiv").trimmed();
-    return !HTMLAttribute(element, "charset").isNull() ||
-           equivalent.compare(QLatin1String("refresh"), Qt::CaseInsensitive) == 0 ||
-           equivalent.compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0;
-}
-
-// Browsers drop blanks and control characters from an address before
-// reading its scheme ("java\tscript:" runs).
-bool IsScriptAddress(const QString& value) {
+// A link in a saved page may lead to a web page or a mail address, or stay
+// relative (to the page's address, or within it: "#notes"). Read as a
+// browser reads it: without ASCII tabs and line breaks anywhere, and without
+// control characters and spaces around it ("java\tscript:" runs there).
+bool IsKeptAddress(const QString& value) {
     QString compact;
     for (const QChar character : value)
-        if (character.unicode() > 0x20)
+        if (character != u'\t' && character != u'\n' && character != u'\r')
             compact += character;
-    return compact.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive);
+    while (!compact.isEmpty() && compact.front().unicode() <= 0x20)
+        compact.remove(0, 1);
+    while (!compact.isEmpty() && compact.back().unicode() <= 0x20)
+        compact.chop(1);
+    const qsizetype schemeEnd = compact.indexOf(u':');
+    if (schemeEnd < 0)
+        return true;
+    const QStringView beforeColon = QStringView(compact).left(schemeEnd);
+    // A colon after a path, query or fragment has begun names no scheme.
+    for (const QChar character : beforeColon)
+        if (character == u'/' || character == u'?' || character == u'#' || character == u'\\')
+            return true;
+    for (const char* scheme : KeptSchemes)
+        if (beforeColon.compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
-void StripAttributes(xmlNodePtr element) {
-    for (xmlAttrPtr attribute = element->properties; attribute;) {
-        const xmlAttrPtr next = attribute->next;
-        bool removed =
-            xmlStrncasecmp(attribute->name, reinterpret_cast<const xmlChar*>("on"), 2) == 0 ||
-            NameIsOneOf(attribute->name, RemovedAttributes);
-        if (!removed) {
-            xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
-            removed =
-                value && IsScriptAddress(QString::fromUtf8(reinterpret_cast<const char*>(value)));
-            xmlFree(value);
+bool IsQuietStyle(const QString& style) {
+    for (const char* loading : LoadingStyles)
+        if (style.contains(QLatin1String(loading), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+bool IsKeptAttribute(xmlAttrPtr attribute, const QString& value) {
+    if (attribute->ns || !NameIsOneOf(attribute->name, KeptAttributes))
+        return false;
+    if (NameIsOneOf(attribute->name, AddressAttributes))
+        return IsKeptAddress(value);
+    return !IsHTMLName(attribute->name, "style") || IsQuietStyle(value);
+}
+
+// What of a node the saved page holds.
+enum class eKept { All, Content, Nothing };
+
+eKept KeptOf(xmlNodePtr node) {
+    if (node->type == XML_TEXT_NODE)
+        return eKept::All;
+    // Comments, processing instructions, CDATA sections and the document
+    // type: an HTML5 parser may end them elsewhere than libxml2 did and read
+    // what libxml2 took for their text as markup.
+    if (node->type != XML_ELEMENT_NODE)
+        return eKept::Nothing;
+    const bool inHead = node->parent && node->parent->type == XML_ELEMENT_NODE &&
+                        IsHTMLName(node->parent->name, "head");
+    // A title elsewhere would be one more block of raw text.
+    if (IsHTMLName(node->name, "title"))
+        return inHead ? eKept::All : eKept::Nothing;
+    if (NameIsOneOf(node->name, KeptElements))
+        return eKept::All;
+    return NameIsOneOf(node->name, DroppedElements) ? eKept::Nothing : eKept::Content;
+}
+
+// Text escaped so that it is read back as text wherever it stands: in an
+// element, in a title or in a quoted attribute value.
+void AppendEscaped(QByteArray& out, const xmlChar* text) {
+    if (!text)
+        return;
+    for (const xmlChar* character = text; *character; ++character) {
+        switch (*character) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += char(*character);
         }
-        if (removed)
-            xmlRemoveProp(attribute);
-        attribute = next;
     }
 }
 
-// The node after this one and all it holds, in document order, within root.
-xmlNodePtr NextOutside(xmlNodePtr node, xmlNodePtr root) {
-    for (; node && node != root; node = node->parent)
-        if (node->next)
-            return node->next;
-    return nullptr;
-}
-
-bool IsRemoved(xmlNodePtr element) {
-    return NameIsOneOf(element->name, RemovedElements) ||
-           NameIsOneOf(element->name, RemovedVoidElements) || IsRemovedMeta(element);
-}
-
-// Removes the element (its content too, unless it is void) and returns the
-// node the walk goes on with.
-xmlNodePtr Remove(xmlNodePtr element, xmlNodePtr root) {
-    const xmlNodePtr parent = element->parent;
-    const xmlNodePtr before = element->prev;
-    if (NameIsOneOf(element->name, RemovedVoidElements))
-        while (const xmlNodePtr child = element->children) {
-            xmlUnlinkNode(child);
-            // Text next to text is merged; the walk never holds the child.
-            xmlAddPrevSibling(element, child);
+void AppendStartTag(QByteArray& out, xmlNodePtr element) {
+    const QByteArray name = QByteArray(reinterpret_cast<const char*>(element->name)).toLower();
+    out += '<' + name;
+    for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next) {
+        xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attribute));
+        if (IsKeptAttribute(attribute,
+                            QString::fromUtf8(value ? reinterpret_cast<const char*>(value) : ""))) {
+            out +=
+                ' ' + QByteArray(reinterpret_cast<const char*>(attribute->name)).toLower() + "=\"";
+            AppendEscaped(out, value);
+            out += '"';
         }
-    xmlUnlinkNode(element);
-    xmlFreeNode(element);
-    const xmlNodePtr following = before ? before->next : parent->children;
-    return following ? following : NextOutside(parent, root);
+        xmlFree(value);
+    }
+    out += '>';
+    // An HTML5 parser drops a line break right after <pre>: this one, so
+    // that the text keeps its own.
+    if (name == "pre")
+        out += '\n';
 }
 
-// A walk without recursion: pages nest deeper than a thread's stack likes.
-void Strip(xmlNodePtr root) {
-    for (xmlNodePtr node = root; node;) {
-        if (node->type == XML_ELEMENT_NODE && node != root && IsRemoved(node)) {
-            node = Remove(node, root);
+void AppendEndTag(QByteArray& out, xmlNodePtr element) {
+    if (!NameIsOneOf(element->name, VoidElements))
+        out += "</" + QByteArray(reinterpret_cast<const char*>(element->name)).toLower() + '>';
+}
+
+// The document as markup of its own, written from the tree alone: the kept
+// elements with their kept attributes, and escaped text. A walk without
+// recursion: pages nest deeper than a thread's stack likes.
+QByteArray KeptMarkup(xmlDocPtr document) {
+    const xmlNodePtr top = reinterpret_cast<xmlNodePtr>(document);
+    QByteArray out = "<!DOCTYPE html>\n";
+    for (xmlNodePtr node = document->children; node;) {
+        const eKept kept = KeptOf(node);
+        if (node->type == XML_TEXT_NODE)
+            AppendEscaped(out, node->content);
+        else if (kept == eKept::All)
+            AppendStartTag(out, node);
+        if (kept != eKept::Nothing && node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
             continue;
         }
-        if (node->type == XML_ELEMENT_NODE)
-            StripAttributes(node);
-        node = node->children ? node->children : NextOutside(node, root);
+        if (kept == eKept::All && node->type == XML_ELEMENT_NODE)
+            AppendEndTag(out, node);
+        // On to the next node, closing the elements the walk leaves.
+        while (!node->next) {
+            node = node->parent;
+            if (!node || node == top)
+                return out;
+            if (KeptOf(node) == eKept::All)
+                AppendEndTag(out, node);
+        }
+        node = node->next;
     }
+    return out;
 }
 
 // Whether a reply of this Content-Type can be a page: text, or markup
@@ -132,15 +226,7 @@ QByteArray StrippedPage(const QByteArray& page, const QString& address, const QB
     const cHTMLDocument document = ReadHTMLDocument(page, address.toUtf8(), charset);
     if (!document)
         throw EVelmoraError(QStringLiteral("Can't read the page at %1").arg(address));
-    for (xmlNodePtr node = document->children; node; node = node->next)
-        Strip(node);
-    // No encoder: the tree's UTF-8 goes out as it is.
-    std::unique_ptr<xmlOutputBuffer, int (*)(xmlOutputBufferPtr)> output(
-        xmlAllocOutputBuffer(nullptr), xmlOutputBufferClose);
-    htmlDocContentDumpFormatOutput(output.get(), document.get(), nullptr, 0);
-    xmlOutputBufferFlush(output.get());
-    return QByteArray(reinterpret_cast<const char*>(xmlOutputBufferGetContent(output.get())),
-                      static_cast<qsizetype>(xmlOutputBufferGetSize(output.get())));
+    return KeptMarkup(document.get());
 }
 
 QByteArray QuotedPrintable(const QByteArray& data) {

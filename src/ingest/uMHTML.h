@@ -7,13 +7,21 @@
 // RFC 2557) holding the page's markup alone, opened later from the cache
 // folder by the embedded browser.
 
-// The page's markup without what would load or run when it is opened from
-// the cache folder: images, sounds, video, frames, embedded objects, style
-// sheets and other linked resources, scripts, inline event handlers
-// (on...), javascript: addresses and a refresh that would leave the page.
-// Written as UTF-8, with the page's own character set declarations
-// dropped. libxml2's HTML parser reads it with no network, in the charset
-// the server named when it named one; markup it cannot read raises.
+// The page's markup as it reads in an article and nothing else, written
+// anew from the tree libxml2's HTML parser builds (no network, the charset
+// the server named when it named one; markup it cannot read raises):
+// text, and the elements of an article's structure - headings, paragraphs,
+// lists, tables, quotes, links, figures, emphasis and the sections around
+// them - with their class, style, id, title, lang, sizes and table
+// attributes. Left out with all they hold: scripts, style sheets, images,
+// sounds, video, frames, embedded objects, SVG and MathML, templates, form
+// controls and what shows in place of any of them; left out alone, their
+// content kept: the other elements. Also left out: event handlers (on...),
+// links to anything but http, https, mailto or a relative address, styles
+// that could load something, comments, processing instructions and the
+// page's own document type and meta declarations. The markup starts with
+// <!DOCTYPE html> and is UTF-8, with every text and attribute value escaped,
+// so that a browser reads the same tree libxml2 did.
 QByteArray StrippedPage(const QByteArray& page, const QString& address,
                         const QByteArray& charset = {});
 

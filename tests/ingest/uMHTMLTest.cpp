@@ -157,15 +157,16 @@ TEST(SavePageAsMHT, WritesTheStrippedPageAsOneHtmlPartOverAnyEarlierFile) {
          {"<title>Gr\xc3\xbc\xc3\x9f"
           "e from the article</title>",
           "<h1 class=\"headline\">Headline</h1>", "<a href=\"other.html\">a link</a>",
-          "<a>a script link</a>", "Scripts are off", "<p>Last paragraph.</p>"})
+          "<a>a script link</a>", "<p>Last paragraph.</p>"})
         EXPECT_TRUE(html.contains(kept)) << kept << "\n" << html.constData();
     for (const char* removed :
-         {"<script",    "tracker",  "document.title", "<style",       "bg.png",  "<link",
-          "stylesheet", "favicon",  "refresh",        "windows-1252", "onload",  "onclick",
-          "onfocus",    "alert",    "paper.gif",      "<img",         "photo",   "<picture",
-          "a.webp",     "<audio",   "sound.mp3",      "<video",       "p.jpg",   "t.vtt",
-          "bgsound",    "tune.mid", "<embed",         "movie.swf",    "<object", "x.swf",
-          "<param",     "<iframe",  "ad.html",        "frame",        "f.html",  "button.png"})
+         {"<script",    "tracker",        "document.title", "<style",       "bg.png",  "<link",
+          "stylesheet", "favicon",        "refresh",        "windows-1252", "onload",  "onclick",
+          "onfocus",    "alert",          "paper.gif",      "<img",         "photo",   "<picture",
+          "a.webp",     "<audio",         "sound.mp3",      "<video",       "p.jpg",   "t.vtt",
+          "bgsound",    "tune.mid",       "<embed",         "movie.swf",    "<object", "x.swf",
+          "<param",     "<iframe",        "ad.html",        "frame",        "f.html",  "button.png",
+          "<noscript",  "Scripts are off"})
         EXPECT_FALSE(html.contains(removed)) << removed << "\n" << html.constData();
 
     auto changed = server.Serve("/news/article.html",
@@ -225,6 +226,75 @@ TEST(StrippedPage, ReadsLabelsAndByteOrderMarksAsABrowserDoes) {
             StrippedPage(row.page, QStringLiteral("http://127.0.0.1/p"), row.charset);
         EXPECT_TRUE(html.contains(row.text)) << row.charset << ": " << html.constData();
         EXPECT_FALSE(html.contains("\xc3\xaf\xc2\xbb\xc2\xbf")) << row.charset;
+    }
+}
+
+// Written anew from the tree, under a document type of its own: an article
+// looks as it did, and every text and value reads back as text.
+TEST(StrippedPage, KeepsAnArticlesStructureAsEscapedMarkupOfItsOwn) {
+    const QByteArray html = StrippedPage(R"html(<!DOCTYPE html PUBLIC "-//W3C//DTD HTML 4.01//EN">
+<html lang="en"><head><title>&lt;/title&gt;&lt;b&gt; &amp; more</title></head>
+<body><article class="post"><h2 id="top" style="color: navy">Rates</h2>
+<center><font face="serif">Kept text</font></center>
+<ul><li>one<li><a href="#top" title='say "hi"'>two</a></ul>
+<table border="1"><tr><th colspan="2" align="left">Head</th></tr><tr><td>a &lt; b</td><td>c</td></tr></table>
+<blockquote cite="http://source.example/">quoted</blockquote>
+<pre>
+  indented</pre>
+<p><a href="mailto:desk@news.example">desk</a><br><em>end</em></p></article></body></html>)html",
+                                         QStringLiteral("http://news.example/a.html"));
+    EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\n<html lang=\"en\"><head>")) << html.constData();
+    EXPECT_EQ(html.count("<!"), 1) << html.constData();
+    for (const char* kept : {
+             "<title>&lt;/title&gt;&lt;b&gt; &amp; more</title>",
+             "<article class=\"post\"><h2 id=\"top\" style=\"color: navy\">Rates</h2>",
+             "\nKept text\n",
+             "<ul><li>one</li><li><a href=\"#top\" title=\"say &quot;hi&quot;\">two</a></li></ul>",
+             "<table border=\"1\"><tr><th colspan=\"2\" align=\"left\">Head</th></tr>"
+             "<tr><td>a &lt; b</td><td>c</td></tr></table>",
+             "<blockquote cite=\"http://source.example/\">quoted</blockquote>",
+             // The browser drops the line break after <pre>, not the text's own.
+             "<pre>\n\n  indented</pre>",
+             "<a href=\"mailto:desk@news.example\">desk</a><br><em>end</em></p></article>",
+         })
+        EXPECT_TRUE(html.contains(kept)) << kept << "\n" << html.constData();
+    for (const char* removed : {"<center", "<font", "serif", "4.01"})
+        EXPECT_FALSE(html.contains(removed)) << removed << "\n" << html.constData();
+}
+
+// A link leads to a web page, a mail address or a place relative to the
+// page, however its scheme is spelled; a style that could load or run
+// anything goes.
+TEST(StrippedPage, KeepsOnlyLinksAndStylesThatStayInThePage) {
+    const struct {
+        const char* attribute;
+        bool kept;
+    } cases[] = {
+        {R"-(href="https://news.example/next")-", true},
+        {R"-(href="HTTP://news.example/next")-", true},
+        {R"-(href="menu.html")-", true},
+        {R"-(href="/2024/?at=12:30")-", true},
+        {R"-(href="#notes")-", true},
+        {R"-(href="javascript:alert(1)")-", false},
+        {"href=\" \x01JavaScript:alert(1)\"", false},
+        {R"-(href="jav&#x0A;ascript:alert(1)")-", false},
+        {R"-(href="data:text/html,x")-", false},
+        {R"-(href="file:///etc/passwd")-", false},
+        {R"-(style="color: red; margin: 0 auto")-", true},
+        {R"-(style="background: URL(paper.png)")-", false},
+        {R"-(style="background: -webkit-image-set('a.png' 1x)")-", false},
+        {R"-(style="width: expression(alert(1))")-", false},
+        {R"-(style="behavior: x.htc")-", false},
+        {R"-(style="-moz-binding: x")-", false},
+        {R"-(style="background: u\72l(paper.png)")-", false},
+    };
+    for (const auto& row : cases) {
+        const QByteArray html = StrippedPage(QByteArray("<p><a ") + row.attribute + ">text</a></p>",
+                                             QStringLiteral("http://news.example/a.html"));
+        const QByteArray name = QByteArray(row.attribute).split('=').first();
+        EXPECT_EQ(html.contains(QByteArray(" " + name + "=\"")), row.kept) << row.attribute << "\n"
+                                                                           << html.constData();
+        EXPECT_TRUE(html.contains(">text</a>")) << row.attribute;
     }
 }
 
