@@ -1,9 +1,11 @@
 #include "ui/nodes/modQueryNodes.h"
 
 #include "model/uOMEnclosure.h"
+#include "platform/uDesktopServices.h"
 #include "ui/chrome/uFlowLayout.h"
 #include "ui/chrome/uReportList.h"
 #include "ui/chrome/uTitleButton.h"
+#include "ui/nodes/uEnclosureViewer.h"
 #include "ui/nodes/uListErrors.h"
 #include "ui/nodes/uNodeListModel.h"
 #include "ui/nodes/uNodePreview.h"
@@ -321,7 +323,9 @@ void TmodNodes::BrowseNode() {
     preview.Description = index.data(cNodeListModel::DescriptionRole).toString();
     preview.Link = index.data(cNodeListModel::LinkRole).toString();
     FPreview.ShowNodePreview(preview);
-    FPreview.Navigate(QUrl(preview.Link));
+    const QUrl link(preview.Link);
+    if (IsFollowableFeedLink(link))
+        FPreview.Navigate(link);
 }
 
 void TmodNodes::OpenEnclosure() {
@@ -331,8 +335,12 @@ void TmodNodes::OpenEnclosure() {
     switch (FModel->index(row, 0).data(cNodeListModel::EnclosureStatusRole).toInt()) {
     case dsDownloaded: {
         const QString file = FModel->ReadyEnclosureFile(row);
-        if (!file.isEmpty())
+        if (file.isEmpty())
+            break;
+        if (ViewerForEnclosure(file) == EnclosureViewer::EmbeddedBrowser)
             FPreview.Navigate(QUrl::fromLocalFile(file));
+        else
+            OpenWithDesktopApplication(file);
         break;
     }
     case dsOffered:

@@ -7,6 +7,7 @@
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uWindowChrome.h"
 #include "ui/export/fExportHTML.h"
+#include "ui/nodes/uEnclosureViewer.h"
 #include "ui/nodes/uListErrors.h"
 #include "ui/shell/dVelmora.h"
 #include "ui/shell/fLoadProgress.h"
@@ -17,6 +18,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,7 +30,10 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -60,6 +67,34 @@ constexpr cQueryAction QueryActions[] = {
 };
 // Positions in QueryActions, in the toolbar's order.
 constexpr int ToolbarOrder[] = {0, 2, 1, 3, 4, 5};
+
+// Pages from feeds come from strangers: a local page may not read other
+// local files or reach the network, nothing runs as a plugin, and a
+// download a page starts is saved only where the user says.
+void SecureForFeedContent(QWebEngineView& view) {
+    QWebEngineSettings& settings = *view.settings();
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings.setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    QObject::connect(
+        view.page()->profile(), &QWebEngineProfile::downloadRequested, &view,
+        [&view](QWebEngineDownloadRequest* download) {
+            // The profile is shared: another view's download is that view's
+            // to place.
+            if (download->page() != view.page())
+                return;
+            const QString path = QFileDialog::getSaveFileName(
+                &view, QStringLiteral("Save the download"),
+                QDir(download->downloadDirectory()).filePath(download->downloadFileName()));
+            if (path.isEmpty()) {
+                download->cancel();
+                return;
+            }
+            download->setDownloadDirectory(QFileInfo(path).absolutePath());
+            download->setDownloadFileName(QFileInfo(path).fileName());
+            download->accept();
+        });
+}
 
 QPixmap ProductLogo() {
     QPixmap logo(LogoBox);
@@ -373,6 +408,7 @@ QWebEngineView& TfrmMainClient::Browser() {
     if (!FWeb) {
         FWeb = new QWebEngineView(FBrowserArea);
         FWeb->setObjectName(QStringLiteral("web"));
+        SecureForFeedContent(*FWeb);
         FBrowserArea->layout()->addWidget(FWeb);
         // The box names the page shown (after Go back, a redirect, a
         // link followed), unless the user is typing another address.
@@ -427,8 +463,14 @@ void TfrmMainClient::ExportPages() {
 void TfrmMainClient::BrowseTypedAddress() {
     const QString typed = FUrl->currentText();
     FUrl->lineEdit()->setModified(false);
-    if (!typed.isEmpty())
-        Browser().load(QUrl::fromUserInput(typed));
+    if (typed.isEmpty())
+        return;
+    // The box also holds links from feeds: one that would read a local
+    // file (file:), run script in the page on show (javascript:) or make
+    // one up (data:) is not loaded from it either.
+    const QUrl address = QUrl::fromUserInput(typed);
+    if (IsFollowableFeedLink(address) || address.scheme() == QLatin1String("about"))
+        Browser().load(address);
 }
 
 void TfrmMainClient::ShowNodePreview(const cNodePreview& preview) {

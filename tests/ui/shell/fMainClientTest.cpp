@@ -4,6 +4,7 @@
 #include "engine/uOpmlTransfer.h"
 #include "engine/uStatJobs.h"
 #include "engine/uThreadPool.h"
+#include "model/uOMEnclosure.h"
 #include "storage/uConfig.h"
 #include "storage/uDTFormat.h"
 #include "storage/uErrors.h"
@@ -13,6 +14,7 @@
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uVelmoraHintWindow.h"
 #include "ui/export/fExportHTML.h"
+#include "ui/nodes/modQueryNodes.h"
 #include "ui/shell/dVelmora.h"
 #include "ui/shell/fLoadProgress.h"
 #include "ui/shell/uNodeHints.h"
@@ -38,6 +40,7 @@
 #include <QTreeView>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <future>
 
@@ -536,6 +539,89 @@ private slots:
         QCOMPARE(address->currentText(), first.toString());
     }
 
+    void onlyWebLinksFromFeedsAreFollowedTheOthersAreShown() {
+        const QString links[] = {
+            QStringLiteral("javascript:document.title='ran'"),
+            QStringLiteral("file:///etc/passwd"),
+            QStringLiteral("data:text/html,<script>document.title='ran'</script>"),
+        };
+        int id = 20;
+        for (const QString& link : links) {
+            ++id;
+            AddTodaysNode(id, QStringLiteral("Hostile link %1").arg(id), link);
+        }
+        const auto removed = qScopeGuard([this] { RemoveTestNodes(); });
+        QWebEngineView& web = BlankBrowser();
+        TmodNodes* nodes = DockAllNodes();
+        QVERIFY(nodes);
+        auto* address = FMain->findChild<QComboBox*>(QStringLiteral("cbUrl"));
+        id = 20;
+        for (const QString& link : links) {
+            SelectNode(*nodes, QStringLiteral("Hostile link %1").arg(++id));
+            nodes->BrowseNode();
+            QCOMPARE(address->itemText(0), link);
+            QTest::qWait(200);
+            QCOMPARE(web.url(), QUrl(QStringLiteral("about:blank")));
+            QVERIFY(web.title() != QStringLiteral("ran"));
+            // Enter in the box does not load it either.
+            FMain->BrowseTypedAddress();
+            QTest::qWait(200);
+            QVERIFY2(web.url() != QUrl(link) && web.title() != QStringLiteral("ran"),
+                     qPrintable(link));
+        }
+        QWebEngineSettings& settings = *web.settings();
+        QVERIFY(!settings.testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+        QVERIFY(!settings.testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
+        QVERIFY(!settings.testAttribute(QWebEngineSettings::PluginsEnabled));
+    }
+
+    void aDownloadedEnclosureOpensAsMediaOrWithTheDesktopNeverAsALocalPage() {
+        const QString opened = SetUpDesktopOpener();
+        const QByteArray page = "<html><body><script>document.title='ran'</script></body></html>";
+        const struct {
+            int Id;
+            const char* Extension;
+            bool InTheBrowser;
+        } cases[] = {{31, "html", false}, {32, "svg", false}, {33, "mp4", true}};
+        for (const auto& row : cases) {
+            AddTodaysNode(row.Id, QStringLiteral("Enclosure %1").arg(row.Id),
+                          QStringLiteral("http://127.0.0.1:2/%1").arg(row.Id));
+            const QString url =
+                QStringLiteral("http://127.0.0.1:2/show%1.%2").arg(row.Id).arg(row.Extension);
+            FData->Database().Execute(
+                QStringLiteral("insert into Enclosure values(%1,'%2','1','',%3)")
+                    .arg(row.Id + 100)
+                    .arg(url)
+                    .arg(dsDownloaded));
+            FData->Database().Execute(QStringLiteral("insert into Node2Enclosure values(%1,%2)")
+                                          .arg(row.Id)
+                                          .arg(row.Id + 100));
+            WriteFile(GetConfig().CacheFolder +
+                          QStringLiteral("%1.%2").arg(row.Id + 100).arg(row.Extension),
+                      page.constData());
+        }
+        const auto removed = qScopeGuard([this] { RemoveTestNodes(); });
+        QWebEngineView& web = BlankBrowser();
+        TmodNodes* nodes = DockAllNodes();
+        QVERIFY(nodes);
+        for (const auto& row : cases) {
+            const QString file = GetConfig().CacheFolder +
+                                 QStringLiteral("%1.%2").arg(row.Id + 100).arg(row.Extension);
+            SelectNode(*nodes, QStringLiteral("Enclosure %1").arg(row.Id));
+            QSignalSpy loaded(&web, &QWebEngineView::loadFinished);
+            nodes->OpenEnclosure();
+            if (row.InTheBrowser) {
+                QTRY_COMPARE(web.url(), QUrl::fromLocalFile(file));
+                QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+                QTest::qWait(300);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(ReadText(opened).contains(file), 10000);
+                QCOMPARE(web.url(), QUrl(QStringLiteral("about:blank")));
+            }
+            QVERIFY2(web.title() != QStringLiteral("ran"), qPrintable(file));
+        }
+    }
+
     void screenshotOfThePopulatedMainWindow() {
         // The all-nodes list holds read and unread items, every enclosure
         // and page state, and the Hebrew item.
@@ -612,6 +698,71 @@ private:
         });
         FMain->findChild<QAction*>(QString::fromLatin1(action))->trigger();
         return message;
+    }
+    void AddTodaysNode(int id, const QString& title, const QString& link) {
+        FData->Database().Execute(
+            QStringLiteral("insert into Node values(%1,1,%2,'',%3,'h%1','','en','%4',0,0,0,'%4',0)")
+                .arg(id)
+                .arg(QuotedText(title), QuotedText(link), DateTimeToText(LocalNow())));
+    }
+    // The node frame of a fresh all-nodes window, the one docked before gone.
+    TmodNodes* DockAllNodes() {
+        FMain->DockQuery(QueryWindowKind::AllNodes);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return Dock().findChild<TmodNodes*>();
+    }
+    // What a test added beyond the filled database (its ids above 20).
+    void RemoveTestNodes() {
+        FData->Database().Execute(QStringLiteral("delete from Node where ID > 20"));
+        FData->Database().Execute(QStringLiteral("delete from Node2Enclosure where NodeID > 20"));
+        FData->Database().Execute(QStringLiteral("delete from Enclosure where ID > 120"));
+    }
+    // The browser, made if need be, showing nothing.
+    QWebEngineView& BlankBrowser() {
+        FMain->Navigate(QUrl(QStringLiteral("about:blank")));
+        auto* web = FMain->findChild<QWebEngineView*>(QStringLiteral("web"));
+        static_cast<void>(
+            QTest::qWaitFor([&] { return web->url() == QUrl(QStringLiteral("about:blank")); }));
+        return *web;
+    }
+    static void SelectNode(TmodNodes& nodes, const QString& title) {
+        auto* list = nodes.findChild<QAbstractItemView*>(QStringLiteral("lvNodes"));
+        const QAbstractItemModel& model = *list->model();
+        int found = -1;
+        // The docked list reads its rows once it shows.
+        static_cast<void>(QTest::qWaitFor([&] {
+            for (int row = 0; row < model.rowCount() && found < 0; ++row)
+                if (model.index(row, 1).data().toString() == title)
+                    found = row;
+            return found >= 0;
+        }));
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("no row titled ") + title));
+        list->selectionModel()->setCurrentIndex(
+            model.index(found, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    // The desktop's application for pages and SVG pictures, found as a
+    // freedesktop desktop finds it (xdg-open): a script noting the files it
+    // was asked to open in the file whose path it returns.
+    static QString SetUpDesktopOpener() {
+        const QString home = QDir::homePath();
+        const QString opened = home + QStringLiteral("/opened.txt");
+        const QString script = home + QStringLiteral("/opener.sh");
+        WriteFile(script, qPrintable(QStringLiteral("#!/bin/sh\necho \"$1\" >> %1\n").arg(opened)));
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().mkpath(home + QStringLiteral("/.local/share/applications"));
+        WriteFile(home + QStringLiteral("/.local/share/applications/test-opener.desktop"),
+                  qPrintable(QStringLiteral("[Desktop Entry]\nType=Application\nName=Opener\n"
+                                            "Exec=%1 %f\nMimeType=text/html;image/svg+xml;\n")
+                                 .arg(script)));
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        WriteFile(home + QStringLiteral("/.config/mimeapps.list"),
+                  "[Default Applications]\ntext/html=test-opener.desktop\n"
+                  "image/svg+xml=test-opener.desktop\n");
+        return opened;
+    }
+    static QString ReadText(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     static void WriteFile(const QString& path, const char* text) {
         QFile file(path);
