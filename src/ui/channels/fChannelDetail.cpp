@@ -112,6 +112,7 @@ QWidget* TfrmChannelDetail::CreateDetailPanel() {
     form->addRow(QStringLiteral("Frequency"), FFrequency);
     FChannelUrl = text("stChannelURL", QStringLiteral("URL"));
     FCounters = text("stChannelStat", QStringLiteral("Total, unread, new"));
+    FLastDownloadFailure = text("stLastDownloadFailure", QStringLiteral("Last failed download"));
     FAskRefresh = new QCheckBox(QStringLiteral("Refresh channel ASAP"), panel);
     FAskRefresh->setObjectName(QStringLiteral("cbAskRefresh"));
     form->addRow(QString(), FAskRefresh);
@@ -154,6 +155,8 @@ void TfrmChannelDetail::ShowChannel(int row) {
     FLastUpdateTime->SetFullText(channel.data(cChannelDetailModel::LastUpdateRole).toString());
     FChannelUrl->SetFullText(channel.data(cChannelDetailModel::ChannelUrlRole).toString());
     FCounters->SetFullText(channel.data(cChannelDetailModel::CountersRole).toString());
+    FLastDownloadFailure->SetFullText(
+        channel.data(cChannelDetailModel::LastDownloadFailureRole).toString());
     FAskRefresh->setChecked(FModel->IsDue(row));
     FFrequency->setText(channel.data(cChannelDetailModel::FrequencyRole).toString());
 }
@@ -161,7 +164,7 @@ void TfrmChannelDetail::ShowChannel(int row) {
 void TfrmChannelDetail::ClearDetails() {
     FCurrentRow = -1;
     for (TElidedLabel* label : {FChannelId, FChannelTitle, FDescription, FLastUpdateOk,
-                                FLastUpdateTime, FChannelUrl, FCounters})
+                                FLastUpdateTime, FChannelUrl, FCounters, FLastDownloadFailure})
         label->SetFullText(QString());
     FFrequency->clear();
     FAskRefresh->setChecked(false);

@@ -53,6 +53,7 @@ private:
     QLineEdit* FFrequency;
     TElidedLabel* FChannelUrl;
     TElidedLabel* FCounters;
+    TElidedLabel* FLastDownloadFailure;
     QCheckBox* FAskRefresh;
     // The row the edits apply to, or -1.
     int FCurrentRow = -1;

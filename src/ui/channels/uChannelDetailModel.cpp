@@ -1,5 +1,6 @@
 #include "ui/channels/uChannelDetailModel.h"
 
+#include "readmodels/uDownloadFailures.h"
 #include "storage/uConfig.h"
 #include "storage/uDTFormat.h"
 #include "storage/uErrors.h"
@@ -29,8 +30,11 @@ cChannelDetailModel::~cChannelDetailModel() {
 }
 
 bool cChannelDetailModel::Requery() {
-    return RunQuery("channel details query",
-                    [](cChannelDetailStatTable& table) { table.QueryChannelDetails(); });
+    return RunQuery("channel details query", [this](cChannelDetailStatTable& table) {
+        FDownloadFailures.clear();
+        table.QueryChannelDetails();
+        FDownloadFailures = ReadLastDownloadFailures(FDatabase);
+    });
 }
 
 bool cChannelDetailModel::IsDue(int row) const {
@@ -125,6 +129,8 @@ QVariant cChannelDetailModel::data(const QModelIndex& index, int role) const {
         return FrequencyText(channel->Frequency());
     case NextUpdateRole:
         return channel->NextUpdateDateTime_UTC();
+    case LastDownloadFailureRole:
+        return FDownloadFailures.value(channel->Id());
     default:
         return QVariant();
     }

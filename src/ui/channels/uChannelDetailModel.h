@@ -1,7 +1,9 @@
 #pragma once
 
 #include "readmodels/uChannelDetailStat.h"
+
 #include "ui/nodes/uTableListModel.h"
+#include <QHash>
 
 // The channels of one detail window, with their counters and schedules, on
 // a connection of the window's own: edits stay in these rows until they are
@@ -31,6 +33,9 @@ public:
         CountersRole,   // total, unread and new, one blank apart
         FrequencyRole,  // its stored text form, "d: 1h: 0m:30"
         NextUpdateRole, // the text "Apply changes" writes
+        // The channel's last failed enclosure download and why; empty
+        // without one.
+        LastDownloadFailureRole,
     };
 
     // Opens the model's own connection on the main database.
@@ -65,4 +70,6 @@ private:
     void Edit(int row, const std::function<void(cChannelDetailStat& channel)>& edit);
 
     cSQLDatabase FDatabase;
+    // Read with the rows.
+    QHash<int64_t, QString> FDownloadFailures;
 };

@@ -2,6 +2,7 @@
 
 #include "NodeListFixture.h"
 #include "UiTestSupport.h"
+#include "model/uOMEnclosureTransfer.h"
 #include "storage/uDTFormat.h"
 #include "ui/channels/uChannelDetailModel.h"
 #include "ui/chrome/uElidedLabel.h"
@@ -57,6 +58,7 @@ private slots:
     void deleteAsksToRemoveTheRowShownAsCurrentAndEscapeCloses();
     void addAChannelIsTheAddFeedDialogOnTheSharedConnection();
     void twoWindowsEditTheirOwnCopies();
+    void aChannelShowsItsLastFailedDownloadAndWhy();
     void screenshotWithWholeColumnCaptions();
 
 private:
@@ -378,5 +380,18 @@ void ChannelDetailTest::screenshotWithWholeColumnCaptions() {
 }
 
 VELMORA_UI_TEST_MAIN(ChannelDetailTest)
+
+void ChannelDetailTest::aChannelShowsItsLastFailedDownloadAndWhy() {
+    // Gamma's enclosure failed, as the download job records it.
+    const QString reason = QStringLiteral("stopped: too little free space left on the data "
+                                          "folder's disk");
+    FData->Database().Execute(EnclosureTransferFailed(24, reason));
+    delete FWindow;
+    FWindow = Open();
+    Click(*FWindow, GammaRow);
+    QCOMPARE(Shown("stLastDownloadFailure"), QStringLiteral("http://c.example/15.mp3: ") + reason);
+    Click(*FWindow, AlphaRow);
+    QCOMPARE(Shown("stLastDownloadFailure"), QString());
+}
 
 #include "fChannelDetailTest.moc"

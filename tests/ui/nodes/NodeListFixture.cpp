@@ -9,6 +9,7 @@ void FillNodeListFixture(cSQLDatabase& database) {
         "delete from Channel",
         "delete from Enclosure",
         "delete from Node2Enclosure",
+        "delete from EnclosureTransfer",
         "delete from Category",
         "delete from Node2Category",
         "delete from Channel2Category",
