@@ -622,6 +622,23 @@ private slots:
         }
     }
 
+    void aDownloadAPageStartsIsSavedWhereTheUserSays() {
+        BlankBrowser();
+        const QString target = QDir::homePath() + QStringLiteral("/chosen/download.bin");
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        bool asked = false;
+        WhenModalShows([&](QWidget& picker) {
+            auto* dialog = qobject_cast<QFileDialog*>(&picker);
+            QVERIFY(dialog);
+            asked = true;
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
+            static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        });
+        FMain->Navigate(QUrl(QStringLiteral("data:application/octet-stream;base64,aGVsbG8=")));
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadText(target), QStringLiteral("hello"), 15000);
+    }
+
     void screenshotOfThePopulatedMainWindow() {
         // The all-nodes list holds read and unread items, every enclosure
         // and page state, and the Hebrew item.
