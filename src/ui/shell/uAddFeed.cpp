@@ -1,6 +1,6 @@
 #include "ui/shell/uAddFeed.h"
 
-#include "ingest/uChannel.h"
+#include "engine/uSubscriptions.h"
 #include "storage/uErrors.h"
 #include "ui/shell/dVelmora.h"
 #include "ui/shell/uUiLog.h"
@@ -22,17 +22,20 @@ void AskAndAddFeed(QWidget& parent, TdmVelmora& data) {
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString url = dialog.textValue();
-    bool added = true;
+    cSubscription subscription;
     try {
-        cChannelTable channels(data.Database());
-        channels.AddChannel(url);
+        // The one way to subscribe: it checks for the address inside the
+        // write transaction, so the same feed is never held twice.
+        subscription = Subscribe(data.Database(), url);
     } catch (const EVelmoraError& error) {
         qCWarning(UiLog) << "channel not added:" << error.Message();
-        added = false;
-    }
-    if (!added) {
         QMessageBox::warning(&parent, QStringLiteral("Velmora"),
                              QStringLiteral("Can't add channel to database"));
+        return;
+    }
+    if (!subscription.Added) {
+        QMessageBox::information(&parent, QStringLiteral("Velmora"),
+                                 QStringLiteral("This channel is already in the database"));
         return;
     }
     // Before the message, which waits for the user.

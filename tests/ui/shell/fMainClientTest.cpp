@@ -234,6 +234,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(SchedulePasses() > passes, 20000);
     }
 
+    void theSameAddressAddedTwiceIsOneChannelAndTheSecondTimeSaysSo() {
+        const QString url = QStringLiteral("http://127.0.0.1:2/twice.rss");
+        const auto removed = qScopeGuard([&] {
+            FData->Database().Execute(
+                QStringLiteral("delete from Channel where ChannelURL = %1").arg(QuotedText(url)));
+        });
+        const QString added = AddFeedAnswering(url);
+        const int64_t after = ChannelCount();
+        QCOMPARE(added, QStringLiteral("Channel was successfully added to database"));
+        QCOMPARE(AddFeedAnswering(url), QStringLiteral("This channel is already in the database"));
+        QCOMPARE(ChannelCount(), after);
+        QCOMPARE(FData->Database().QueryInt(
+                     QStringLiteral("select count(*) from Channel where ChannelURL = %1")
+                         .arg(QuotedText(url))),
+                 1);
+    }
+
     void cancellingTheAddFeedDialogAddsNothing() {
         const int64_t before = ChannelCount();
         WhenModalShows([](QWidget& dialog) { qobject_cast<QDialog*>(&dialog)->reject(); });
@@ -780,6 +797,22 @@ private:
     static QString ReadText(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Types the address into the add-feed dialog; returns what it then says.
+    QString AddFeedAnswering(const QString& url) {
+        QString message;
+        WhenModalShows([&](QWidget& dialog) {
+            auto* input = qobject_cast<QInputDialog*>(&dialog);
+            QVERIFY(input);
+            input->setTextValue(url);
+            WhenModalShows([&](QWidget& box) {
+                message = qobject_cast<QMessageBox*>(&box)->text();
+                qobject_cast<QDialog*>(&box)->accept();
+            });
+            input->accept();
+        });
+        FMain->InsertNewFeed();
+        return message;
     }
     static void WriteFile(const QString& path, const char* text) {
         QFile file(path);
