@@ -18,14 +18,9 @@ namespace {
 // refresh of unchanged feeds changes none.
 void RecomputeFlaggedCounters(cSQLDatabase& database) {
     int64_t flagged = 0;
-    while (database.TryQueryInt64(
-        QStringLiteral("select channelid from channelstat where NeedRecalc <> 0 limit 1"), flagged))
+    while (FlaggedChannel(database, flagged))
         cChannelStatJob().Run();
-    if (database.TryQueryInt64(
-            QStringLiteral("select 1 from CategoryStat where NeedRecalc <> 0 union all select 1 "
-                           "from Category where ID not in (select CategoryId from CategoryStat) "
-                           "limit 1"),
-            flagged))
+    if (CategoryCountersWanted(database))
         cCategoryStatJob().Run();
 }
 

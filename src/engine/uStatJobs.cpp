@@ -67,13 +67,26 @@ void RecomputeChannelStatistics(cSQLDatabase& database, int64_t channelId) {
     database.ExecuteInTransaction(ChannelStatisticsStatements(channelId));
 }
 
+bool FlaggedChannel(cSQLDatabase& database, int64_t& channelId) {
+    return database.TryQueryInt64(
+        QStringLiteral("select channelid from channelstat where NeedRecalc <> 0 limit 1"),
+        channelId);
+}
+
+bool CategoryCountersWanted(cSQLDatabase& database) {
+    int64_t found = 0;
+    return database.TryQueryInt64(
+        QStringLiteral("select 1 from CategoryStat where NeedRecalc <> 0 union all select 1 "
+                       "from Category where ID not in (select CategoryId from CategoryStat) "
+                       "limit 1"),
+        found);
+}
+
 void cChannelStatJob::Run() {
     cSQLDatabase database;
     database.Open(GetConfig().MainDatabasePath());
     int64_t channelId = 0;
-    if (!database.TryQueryInt64(
-            QStringLiteral("select channelid from channelstat where NeedRecalc <> 0 limit 1"),
-            channelId))
+    if (!FlaggedChannel(database, channelId))
         return;
     RecomputeChannelStatistics(database, channelId);
     LogComputation(database);

@@ -16,6 +16,12 @@ QStringList ChannelStatisticsStatements(int64_t channelId);
 // Runs ChannelStatisticsStatements in a transaction of its own.
 void RecomputeChannelStatistics(cSQLDatabase& database, int64_t channelId);
 
+// A channel whose counters are flagged for rebuilding goes to channelId;
+// false when none is.
+bool FlaggedChannel(cSQLDatabase& database, int64_t& channelId);
+// Whether a category's counters are flagged, or a category has none yet.
+bool CategoryCountersWanted(cSQLDatabase& database);
+
 // Rebuilds the counters of one flagged channel per run.
 class cChannelStatJob : public cBaseJob {
 public:

@@ -64,11 +64,8 @@ QDateTime cSchedulePass::Run(const std::atomic<bool>& stopRequested) {
             for (const cJobKind* kind : PeriodicJobKinds())
                 if (!FPool.IsJobQueued(*kind))
                     FPool.AddJob(kind->Create());
-        QString earliestDue;
         // With no channel there is no due time: the pass waits a minute.
-        if (CountChannels(*FDatabase) > 0)
-            earliestDue = QString::fromUtf8(FDatabase->QueryText(QStringLiteral(
-                "select NextUpdateDateTime_UTC from Channel order by NextUpdateDateTime_UTC asc")));
+        const QString earliestDue = EarliestNextUpdate(*FDatabase);
         WriteActionLog(*FDatabase, ActionLogSource, QStringLiteral("next schedule"), earliestDue);
         RenewPlannerStatisticsWhenDue();
         return WakeUpTime(earliestDue, LocalNow());

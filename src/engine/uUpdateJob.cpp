@@ -15,7 +15,7 @@ void cUpdateJob::Run() {
     cJobDatabase connection;
     cSQLDatabase& database = connection.Database();
     cChannelTable channels(database);
-    channels.Query(QStringLiteral("select * from channel where id = ") % NumberText(ChannelId));
+    channels.OpenChannel(ChannelId);
     if (channels.Count() == 0)
         throw EVelmoraError(QStringLiteral("no channel for channel id") % NumberText(ChannelId));
     // Logged with the attempt, before the fetch; the counters are rebuilt

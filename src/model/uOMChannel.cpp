@@ -162,3 +162,11 @@ int64_t CountChannels(cSQLDatabase& database) {
 QList<int64_t> AllChannelIds(cSQLDatabase& database) {
     return database.QueryInt64Column(QStringLiteral("select ID from Channel"));
 }
+
+QString EarliestNextUpdate(cSQLDatabase& database) {
+    if (CountChannels(database) == 0)
+        return QString();
+    return QString::fromUtf8(
+        database.QueryText(QStringLiteral("select NextUpdateDateTime_UTC from Channel order by "
+                                          "NextUpdateDateTime_UTC asc")));
+}

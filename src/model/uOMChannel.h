@@ -94,3 +94,6 @@ public:
 int64_t CountChannels(cSQLDatabase& database);
 // Every subscribed channel's ID, without loading its row.
 QList<int64_t> AllChannelIds(cSQLDatabase& database);
+// The earliest next update time of the channels, as stored (an empty time
+// sorts first); empty without channels.
+QString EarliestNextUpdate(cSQLDatabase& database);
