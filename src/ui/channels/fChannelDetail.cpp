@@ -5,9 +5,9 @@
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uReportList.h"
 #include "ui/chrome/uWindowChrome.h"
-#include "ui/nodes/uListErrors.h"
-#include "ui/shell/dVelmora.h"
-#include "ui/shell/uAddFeed.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uAddFeed.h"
+#include "ui/common/uListErrors.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

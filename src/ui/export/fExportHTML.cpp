@@ -3,7 +3,7 @@
 #include "storage/uConfig.h"
 #include "storage/uSpecialFolder.h"
 #include "ui/chrome/uReportList.h"
-#include "ui/shell/fLoadProgress.h"
+#include "ui/common/fLoadProgress.h"
 
 #include <QAbstractTableModel>
 #include <QDir>

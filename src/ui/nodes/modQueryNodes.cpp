@@ -5,12 +5,12 @@
 #include "ui/chrome/uFlowLayout.h"
 #include "ui/chrome/uReportList.h"
 #include "ui/chrome/uTitleButton.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uListErrors.h"
 #include "ui/nodes/uEnclosureViewer.h"
-#include "ui/nodes/uListErrors.h"
 #include "ui/nodes/uNodeListModel.h"
 #include "ui/nodes/uNodePreview.h"
 #include "ui/nodes/uNodeRowDelegate.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QAction>
 #include <QComboBox>

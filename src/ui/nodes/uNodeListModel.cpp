@@ -2,8 +2,8 @@
 
 #include "ingest/uEnclosure.h"
 #include "model/uOMEnclosure.h"
-#include "ui/nodes/uListErrors.h"
-#include "ui/shell/dVelmora.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uListErrors.h"
 
 #include <QPixmap>
 #include <iterator>

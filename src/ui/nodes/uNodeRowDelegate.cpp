@@ -1,8 +1,8 @@
 #include "ui/nodes/uNodeRowDelegate.h"
 
 #include "ui/chrome/uLanguageText.h"
+#include "ui/common/uButtonImages.h"
 #include "ui/nodes/uNodeListModel.h"
-#include "ui/shell/uButtonImages.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "ui/nodes/uTableListModel.h"
 
-#include "ui/shell/dVelmora.h"
+#include "ui/common/dVelmora.h"
 
 cTableListModel::cTableListModel(TdmVelmora& data, std::span<const char* const> columnTitles,
                                  QObject* parent)

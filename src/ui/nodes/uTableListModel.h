@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/uSQLDataTabRec.h"
-#include "ui/nodes/uListErrors.h"
+#include "ui/common/uListErrors.h"
 
 #include <QAbstractTableModel>
 #include <functional>

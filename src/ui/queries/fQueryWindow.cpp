@@ -2,14 +2,14 @@
 
 #include "readmodels/uCategoryStat.h"
 #include "readmodels/uChannelStat.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uListErrors.h"
 #include "ui/nodes/modQueryNodes.h"
-#include "ui/nodes/uListErrors.h"
 #include "ui/nodes/uNodeListModel.h"
 #include "ui/queries/modQueryCategory.h"
 #include "ui/queries/modQueryChannel.h"
 #include "ui/queries/uQueryWindowKinds.h"
 #include "ui/queries/uStatListModels.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "ui/chrome/uFlowLayout.h"
 #include "ui/chrome/uReportList.h"
 #include "ui/chrome/uTitleButton.h"
-#include "ui/nodes/uListErrors.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uListErrors.h"
 #include "ui/queries/uStatListModels.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QAction>
 #include <QHeaderView>

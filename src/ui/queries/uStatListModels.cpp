@@ -1,6 +1,6 @@
 #include "ui/queries/uStatListModels.h"
 
-#include "ui/shell/dVelmora.h"
+#include "ui/common/dVelmora.h"
 
 #include <QPixmap>
 #include <iterator>

@@ -8,7 +8,7 @@
 #include "storage/uErrors.h"
 #include "storage/uSQLLiteImp.h"
 #include "ui/chrome/uCountedText.h"
-#include "ui/shell/uUiLog.h"
+#include "ui/common/uUiLog.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "engine/uOpmlTransfer.h"
 #include "storage/uErrors.h"
 #include "ui/chrome/uCountedText.h"
-#include "ui/shell/dVelmora.h"
-#include "ui/shell/uUiLog.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uUiLog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "storage/uConfig.h"
 #include "storage/uErrors.h"
-#include "ui/shell/uUiLog.h"
+#include "ui/common/uUiLog.h"
 
 #include <QIcon>
 #include <QProxyStyle>

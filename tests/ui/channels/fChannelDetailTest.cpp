@@ -6,7 +6,7 @@
 #include "storage/uDTFormat.h"
 #include "ui/channels/uChannelDetailModel.h"
 #include "ui/chrome/uElidedLabel.h"
-#include "ui/shell/dVelmora.h"
+#include "ui/common/dVelmora.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

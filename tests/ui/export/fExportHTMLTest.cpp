@@ -4,7 +4,7 @@
 #include "storage/uConfig.h"
 #include "storage/uSQLValue.h"
 #include "storage/uSpecialFolder.h"
-#include "ui/shell/fLoadProgress.h"
+#include "ui/common/fLoadProgress.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -4,10 +4,10 @@
 #include "readmodels/uNodeChannel.h"
 #include "storage/uConfig.h"
 #include "ui/chrome/uLanguageText.h"
+#include "ui/common/dVelmora.h"
 #include "ui/nodes/modQueryNodes.h"
 #include "ui/nodes/uNodeListModel.h"
 #include "ui/nodes/uNodeStatus.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>

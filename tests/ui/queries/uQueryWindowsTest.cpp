@@ -2,10 +2,10 @@
 #include "UiTestSupport.h"
 
 #include "ui/chrome/uTitleButton.h"
+#include "ui/common/dVelmora.h"
 #include "ui/nodes/uNodeListModel.h"
 #include "ui/queries/fQueryWindows.h"
 #include "ui/queries/uStatListModels.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/shell/uChannelIcons.h"
+#include "ui/common/uChannelIcons.h"
 
 #include "UiTestSupport.h"
 #include "engine/uIconImages.h"
@@ -7,9 +7,9 @@
 #include "storage/uConfig.h"
 #include "storage/uDTFormat.h"
 #include "storage/uSQLDataTabRec.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/fLoadProgress.h"
 #include "ui/nodes/uNodeListModel.h"
-#include "ui/shell/dVelmora.h"
-#include "ui/shell/fLoadProgress.h"
 #include "ui/shell/fMainClient.h"
 
 #include <QAbstractItemView>

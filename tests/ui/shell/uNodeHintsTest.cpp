@@ -4,8 +4,8 @@
 #include "UiTestSupport.h"
 #include "ui/chrome/uRegion.h"
 #include "ui/chrome/uVelmoraHintWindow.h"
+#include "ui/common/dVelmora.h"
 #include "ui/nodes/uNodeListModel.h"
-#include "ui/shell/dVelmora.h"
 
 #include <QHelpEvent>
 #include <QLabel>

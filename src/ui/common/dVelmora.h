@@ -1,8 +1,8 @@
 #pragma once
 
 #include "storage/uSQLDataTabRec.h"
-#include "ui/shell/uButtonImages.h"
-#include "ui/shell/uChannelIcons.h"
+#include "ui/common/uButtonImages.h"
+#include "ui/common/uChannelIcons.h"
 
 #include <QObject>
 

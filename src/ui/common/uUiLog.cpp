@@ -1,3 +1,3 @@
-#include "ui/shell/uUiLog.h"
+#include "ui/common/uUiLog.h"
 
 Q_LOGGING_CATEGORY(UiLog, "velmora.ui")

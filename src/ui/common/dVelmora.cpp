@@ -1,4 +1,4 @@
-#include "ui/shell/dVelmora.h"
+#include "ui/common/dVelmora.h"
 
 #include "engine/uChannelIconList.h"
 #include "storage/uConfig.h"

@@ -1,8 +1,8 @@
-#include "ui/shell/uChannelIcons.h"
+#include "ui/common/uChannelIcons.h"
 
 #include "engine/uChannelIconList.h"
 #include "storage/uErrors.h"
-#include "ui/shell/uUiLog.h"
+#include "ui/common/uUiLog.h"
 
 TChannelIcons::TChannelIcons(cChannelIconList& icons) : FIcons(icons) {}
 

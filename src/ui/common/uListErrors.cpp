@@ -1,4 +1,4 @@
-#include "ui/nodes/uListErrors.h"
+#include "ui/common/uListErrors.h"
 
 #include "storage/uErrors.h"
 

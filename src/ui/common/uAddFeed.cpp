@@ -1,9 +1,9 @@
-#include "ui/shell/uAddFeed.h"
+#include "ui/common/uAddFeed.h"
 
 #include "engine/uSubscriptions.h"
 #include "storage/uErrors.h"
-#include "ui/shell/dVelmora.h"
-#include "ui/shell/uUiLog.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/uUiLog.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/shell/uButtonImages.h"
+#include "ui/common/uButtonImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "ui/shell/fLoadProgress.h"
+#include "ui/common/fLoadProgress.h"
 
 #include <QApplication>
 #include <QLabel>
