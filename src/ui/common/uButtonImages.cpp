@@ -9,7 +9,7 @@ namespace {
 // drawn badge (a coloured shape with a glyph), so that every slot is
 // recognisable on a desktop without an icon theme.
 struct cSlotLook {
-    int Slot;
+    IconSlot Slot;
     const char* ThemeName;
     QRgb Colour;
     const char* Glyph;
@@ -17,31 +17,31 @@ struct cSlotLook {
 };
 
 constexpr cSlotLook SlotLooks[] = {
-    {8, "list-add", 0xff2e7d32, "+", true},                    // insert a new feed
-    {11, "folder", 0xffef6c00, "C", false},                    // by category
-    {13, "go-jump", 0xff1565c0, ">", true},                    // browse
-    {20, "document-open", 0xff2e7d32, "I", false},             // import subscriptions
-    {21, "document-save-as", 0xff6a1b9a, "O", false},          // export subscriptions
-    {22, "view-refresh", 0xff1565c0, "\u21bb", true},          // refresh all channels
-    {25, "view-list-details", 0xff5d4037, "D", false},         // channels details
-    {31, "appointment-new", 0xff00838f, "R", false},           // recent nodes
-    {39, "mail-read", 0xff9e9e9e, "\u2713", true},             // read
-    {41, "mail-unread", 0xff1e88e5, "\u25cf", true},           // unread
-    {45, "document-export", 0xff6a1b9a, "E", false},           // export as HTML
-    {47, "audio-x-generic", 0xff2e7d32, "\u266a", true},       // enclosure ready
-    {48, "content-loading", 0xfff9a825, "\u2193", true},       // enclosure queued
-    {49, "emblem-downloads", 0xff78909c, "\u266a", true},      // enclosure offered
-    {54, "go-previous", 0xff1565c0, "<", true},                // go back
-    {55, "view-list-text", 0xff455a64, "A", false},            // all nodes, help
-    {58, "dialog-error", 0xffc62828, "!", false},              // page failed
-    {59, "emblem-synchronizing", 0xfff9a825, "\u2193", false}, // page requested
-    {60, "document-save", 0xff2e7d32, "\u2713", false},        // page downloaded
-    {61, "document-new", 0xffb0bec5, "P", false},              // page not requested
-    {62, "network-wired", 0xff0277bd, "F", false},             // by channel
-    {63, "internet-web-browser", 0xff1565c0, "W", true},       // browser
-    {64, "application-exit", 0xffc62828, "x", false},          // quit
-    {65, "emblem-music", 0xff2e7d32, "\u266a", false},         // enclosure ready only
-    {66, "mail-mark-unread", 0xff1e88e5, "U", false},          // unread only
+    {IconSlot::InsertFeed, "list-add", 0xff2e7d32, "+", true},
+    {IconSlot::ByCategory, "folder", 0xffef6c00, "C", false},
+    {IconSlot::Browse, "go-jump", 0xff1565c0, ">", true},
+    {IconSlot::ImportSubscriptions, "document-open", 0xff2e7d32, "I", false},
+    {IconSlot::ExportSubscriptions, "document-save-as", 0xff6a1b9a, "O", false},
+    {IconSlot::RefreshAll, "view-refresh", 0xff1565c0, "\u21bb", true},
+    {IconSlot::ChannelsDetails, "view-list-details", 0xff5d4037, "D", false},
+    {IconSlot::RecentNodes, "appointment-new", 0xff00838f, "R", false},
+    {IconSlot::Read, "mail-read", 0xff9e9e9e, "\u2713", true},
+    {IconSlot::Unread, "mail-unread", 0xff1e88e5, "\u25cf", true},
+    {IconSlot::ExportHTML, "document-export", 0xff6a1b9a, "E", false},
+    {IconSlot::EnclosureReady, "audio-x-generic", 0xff2e7d32, "\u266a", true},
+    {IconSlot::EnclosureQueued, "content-loading", 0xfff9a825, "\u2193", true},
+    {IconSlot::EnclosureOffered, "emblem-downloads", 0xff78909c, "\u266a", true},
+    {IconSlot::GoBack, "go-previous", 0xff1565c0, "<", true},
+    {IconSlot::AllNodes, "view-list-text", 0xff455a64, "A", false},
+    {IconSlot::PageFailed, "dialog-error", 0xffc62828, "!", false},
+    {IconSlot::PageRequested, "emblem-synchronizing", 0xfff9a825, "\u2193", false},
+    {IconSlot::PageDownloaded, "document-save", 0xff2e7d32, "\u2713", false},
+    {IconSlot::PageNotRequested, "document-new", 0xffb0bec5, "P", false},
+    {IconSlot::ByChannel, "network-wired", 0xff0277bd, "F", false},
+    {IconSlot::Browser, "internet-web-browser", 0xff1565c0, "W", true},
+    {IconSlot::Quit, "application-exit", 0xffc62828, "x", false},
+    {IconSlot::EnclosureReadyOnly, "emblem-music", 0xff2e7d32, "\u266a", false},
+    {IconSlot::UnreadOnly, "mail-mark-unread", 0xff1e88e5, "U", false},
 };
 
 QPixmap DrawBadge(const cSlotLook& look) {
@@ -67,7 +67,7 @@ QPixmap DrawBadge(const cSlotLook& look) {
 }
 
 QPixmap DrawPlain() {
-    const cSlotLook plain{0, nullptr, 0xff90a4ae, "", false};
+    const cSlotLook plain{IconSlot::None, nullptr, 0xff90a4ae, "", false};
     return DrawBadge(plain);
 }
 
@@ -79,17 +79,18 @@ TButtonImages::TButtonImages() {
         pixmap = plain;
     for (const cSlotLook& look : SlotLooks) {
         const QIcon themed = QIcon::fromTheme(QString::fromLatin1(look.ThemeName));
-        FPixmaps[look.Slot] =
+        FPixmaps[static_cast<int>(look.Slot)] =
             themed.isNull() ? DrawBadge(look) : themed.pixmap(ImageSize, ImageSize);
     }
 }
 
-QIcon TButtonImages::Icon(int slot) const {
+QIcon TButtonImages::Icon(IconSlot slot) const {
     return QIcon(Pixmap(slot));
 }
 
-const QPixmap& TButtonImages::Pixmap(int slot) const {
-    if (slot < 0 || slot >= SlotCount)
+const QPixmap& TButtonImages::Pixmap(IconSlot slot) const {
+    const int index = static_cast<int>(slot);
+    if (index < 0 || index >= SlotCount)
         return FNone;
-    return FPixmaps[slot];
+    return FPixmaps[index];
 }

@@ -29,7 +29,7 @@ struct cActionLook {
     const char* Name;
     const char* Caption;
     const char* Hint;
-    int Slot;
+    IconSlot Slot;
     bool Checkable;
 };
 
@@ -44,15 +44,16 @@ enum ActionLook {
 };
 
 constexpr cActionLook ActionLooks[] = {
-    {"acReadNode", "", "Mark current node as read", 41, false},
-    {"acBrowser", "", "Browser current node", 63, false},
-    {"acEnclosure", "acEnclosure", "Download enclosure linked to current node", 47, false},
-    {"acDownload", "acDownload", "Download URL of this node", 60, false},
-    {"acEnclosureReadyOnly", "Nodes with enclosure", "Display nodes with ready enclosure", 65,
-     true},
-    {"acUnreadOnly", "Unread nodes", "Display unread nodes only", 66, true},
-    {"acChannelNodeByChannelId", "Go to channel", "Filter on current node's parent channel", 62,
-     false},
+    {"acReadNode", "", "Mark current node as read", IconSlot::Unread, false},
+    {"acBrowser", "", "Browser current node", IconSlot::Browser, false},
+    {"acEnclosure", "acEnclosure", "Download enclosure linked to current node",
+     IconSlot::EnclosureReady, false},
+    {"acDownload", "acDownload", "Download URL of this node", IconSlot::PageDownloaded, false},
+    {"acEnclosureReadyOnly", "Nodes with enclosure", "Display nodes with ready enclosure",
+     IconSlot::EnclosureReadyOnly, true},
+    {"acUnreadOnly", "Unread nodes", "Display unread nodes only", IconSlot::UnreadOnly, true},
+    {"acChannelNodeByChannelId", "Go to channel", "Filter on current node's parent channel",
+     IconSlot::ByChannel, false},
 };
 
 constexpr int HostActionLooks[] = {EnclosureReadyOnlyLook, UnreadOnlyLook,

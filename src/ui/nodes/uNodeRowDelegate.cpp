@@ -64,14 +64,14 @@ void cNodeRowDelegate::PaintTitle(QPainter& painter, const QStyleOptionViewItem&
 
 void cNodeRowDelegate::PaintStatus(QPainter& painter, const QRect& cell,
                                    const QModelIndex& index) const {
-    const int iconSlots[] = {
+    const IconSlot iconSlots[] = {
         ReadIconSlot(index.data(cNodeListModel::HasBeenReadRole).toBool()),
         EnclosureIconSlot(uint8_t(index.data(cNodeListModel::EnclosureStatusRole).toInt())),
         PageIconSlot(uint8_t(index.data(cNodeListModel::PageStateRole).toInt())),
     };
     const auto lines = StatusLines(cell);
     for (size_t line = 0; line < lines.size(); ++line)
-        if (iconSlots[line] >= 0)
+        if (iconSlots[line] != IconSlot::None)
             painter.drawPixmap(lines[line].Icon, FImages.Pixmap(iconSlots[line]));
 }
 

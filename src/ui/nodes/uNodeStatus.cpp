@@ -10,39 +10,41 @@ constexpr int LineStep = IconSize + 2;
 
 struct cSlotOf {
     uint8_t State;
-    int Slot;
+    IconSlot Slot;
 };
 
 // A failed enclosure shows the failed page's icon: a click asks for it again.
 constexpr cSlotOf EnclosureSlots[] = {
-    {dsDownloaded, 47},
-    {dsRequested, 48},
-    {dsFailed, 58},
-    {dsOffered, 49},
+    {dsDownloaded, IconSlot::EnclosureReady},
+    {dsRequested, IconSlot::EnclosureQueued},
+    {dsFailed, IconSlot::PageFailed},
+    {dsOffered, IconSlot::EnclosureOffered},
 };
 
 constexpr cSlotOf PageSlots[] = {
-    {dsNothing, 61}, {dsDownloaded, 60}, {dsRequested, 59}, {dsRunning, 59}, {dsFailed, 58},
+    {dsNothing, IconSlot::PageNotRequested}, {dsDownloaded, IconSlot::PageDownloaded},
+    {dsRequested, IconSlot::PageRequested},  {dsRunning, IconSlot::PageRequested},
+    {dsFailed, IconSlot::PageFailed},
 };
 
-template <size_t N> int SlotOf(const cSlotOf (&iconSlots)[N], uint8_t state) {
+template <size_t N> IconSlot SlotOf(const cSlotOf (&iconSlots)[N], uint8_t state) {
     for (const cSlotOf& entry : iconSlots)
         if (entry.State == state)
             return entry.Slot;
-    return -1;
+    return IconSlot::None;
 }
 
 } // namespace
 
-int ReadIconSlot(bool hasBeenRead) {
-    return hasBeenRead ? 39 : 41;
+IconSlot ReadIconSlot(bool hasBeenRead) {
+    return hasBeenRead ? IconSlot::Read : IconSlot::Unread;
 }
 
-int EnclosureIconSlot(uint8_t enclosureStatus) {
+IconSlot EnclosureIconSlot(uint8_t enclosureStatus) {
     return SlotOf(EnclosureSlots, enclosureStatus);
 }
 
-int PageIconSlot(uint8_t pageState) {
+IconSlot PageIconSlot(uint8_t pageState) {
     return SlotOf(PageSlots, pageState);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/uButtonImages.h"
+
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -8,10 +10,10 @@
 // line runs its action.
 enum class NodeStatusZone { None, Read, Enclosure, Download };
 
-// The icon slot each line shows for the row's states; -1 for no icon.
-int ReadIconSlot(bool hasBeenRead);
-int EnclosureIconSlot(uint8_t enclosureStatus);
-int PageIconSlot(uint8_t pageState);
+// The icon slot each line shows for the row's states; None for no icon.
+IconSlot ReadIconSlot(bool hasBeenRead);
+IconSlot EnclosureIconSlot(uint8_t enclosureStatus);
+IconSlot PageIconSlot(uint8_t pageState);
 
 struct cStatusLine {
     NodeStatusZone Zone;

@@ -9,7 +9,7 @@ TmodCategory::TmodCategory(TdmVelmora& data, QWidget* parent)
     : TmodStatList(data, {"tbCategory", "tntCategories", "edCategoryFilter", "lvCategory"},
                    QStringLiteral("Categories"), new cCategoryListModel(data),
                    {{"acMarkAllNodesAsReadForCategory", "Mark category as read",
-                     "Mark all nodes in this category as read", 39}},
+                     "Mark all nodes in this category as read", IconSlot::Read}},
                    parent),
       FModel(static_cast<cCategoryListModel*>(List().model())) {
     setObjectName(QStringLiteral("modCategory"));

@@ -7,13 +7,14 @@
 #include <QTreeView>
 
 TmodChannel::TmodChannel(TdmVelmora& data, QWidget* parent)
-    : TmodStatList(data, {"tbChannel", "tntChannels", "edChannelFilter", "lvChannel"},
-                   QStringLiteral("Channels"), new cChannelListModel(data),
-                   {{"acSelectChannel", "Select a channel",
-                     "Select channel and display nodes belonging to this channel", 62},
-                    {"acMarkChannelAsRead", "Mark channel as read",
-                     "Mark all nodes in this channel as read", 39}},
-                   parent),
+    : TmodStatList(
+          data, {"tbChannel", "tntChannels", "edChannelFilter", "lvChannel"},
+          QStringLiteral("Channels"), new cChannelListModel(data),
+          {{"acSelectChannel", "Select a channel",
+            "Select channel and display nodes belonging to this channel", IconSlot::ByChannel},
+           {"acMarkChannelAsRead", "Mark channel as read", "Mark all nodes in this channel as read",
+            IconSlot::Read}},
+          parent),
       FModel(static_cast<cChannelListModel*>(List().model())) {
     setObjectName(QStringLiteral("modChannel"));
     QTreeView& list = List();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/common/uButtonImages.h"
+
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -23,7 +25,7 @@ public:
         const char* Name;
         const char* Caption;
         const char* Hint;
-        int Slot;
+        IconSlot Slot;
     };
 
     void BindAction(int action, const std::function<void()>& handler);

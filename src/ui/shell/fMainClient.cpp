@@ -45,24 +45,24 @@ struct cQueryAction {
     const char* Name;
     const char* Caption;
     const char* Hint;
-    int IconSlot;
+    IconSlot Slot;
     const char* MenuCaption;
     const char* ToolbarCaption;
     QueryWindowKind Kind;
 };
 
 constexpr cQueryAction QueryActions[] = {
-    {"acRecentNodes", "Recent nodes", "Show nodes of the day", 31, "&Recent nodes", "&Recent nodes",
-     QueryWindowKind::RecentNodes},
-    {"acNodesByChannel", "By channel", "Show nodes by channel", 62, "&By channel", "B&y channel",
-     QueryWindowKind::NodesByChannel},
-    {"acNodesByCategory", "By Category", "Show nodes by categories", 11, "B&y Category",
-     "&By Category", QueryWindowKind::NodesByCategory},
-    {"acEnclosureNode", "with Media", "Show nodes with media attached", 47, "&with Media",
-     "&with Media", QueryWindowKind::EnclosureNodes},
-    {"acDownloaded", "Downloaded", "Show all nodes marked for download", 60, "&Downloaded",
-     "&Downloaded", QueryWindowKind::DownloadedNodes},
-    {"acQueryNodes", "All nodes", "Show all nodes", 55, "&All nodes", "&All nodes",
+    {"acRecentNodes", "Recent nodes", "Show nodes of the day", IconSlot::RecentNodes,
+     "&Recent nodes", "&Recent nodes", QueryWindowKind::RecentNodes},
+    {"acNodesByChannel", "By channel", "Show nodes by channel", IconSlot::ByChannel, "&By channel",
+     "B&y channel", QueryWindowKind::NodesByChannel},
+    {"acNodesByCategory", "By Category", "Show nodes by categories", IconSlot::ByCategory,
+     "B&y Category", "&By Category", QueryWindowKind::NodesByCategory},
+    {"acEnclosureNode", "with Media", "Show nodes with media attached", IconSlot::EnclosureReady,
+     "&with Media", "&with Media", QueryWindowKind::EnclosureNodes},
+    {"acDownloaded", "Downloaded", "Show all nodes marked for download", IconSlot::PageDownloaded,
+     "&Downloaded", "&Downloaded", QueryWindowKind::DownloadedNodes},
+    {"acQueryNodes", "All nodes", "Show all nodes", IconSlot::AllNodes, "&All nodes", "&All nodes",
      QueryWindowKind::AllNodes},
 };
 // Positions in QueryActions, in the toolbar's order.
@@ -185,8 +185,8 @@ void TfrmMainClient::StopEngine() {
 }
 
 QAction* TfrmMainClient::NewAction(const QString& name, const QString& caption, const QString& hint,
-                                   int iconSlot) {
-    auto* action = new QAction(FData.ButtonImages().Icon(iconSlot), caption, this);
+                                   IconSlot slot) {
+    auto* action = new QAction(FData.ButtonImages().Icon(slot), caption, this);
     action->setObjectName(name);
     action->setToolTip(hint);
     action->setStatusTip(hint);
@@ -194,69 +194,72 @@ QAction* TfrmMainClient::NewAction(const QString& name, const QString& caption, 
 }
 
 void TfrmMainClient::CreateActions() {
-    QAction* exit = NewAction(QStringLiteral("FileExit1"), QStringLiteral("&Quit"),
-                              QStringLiteral("Quit Velmora"), 64);
-    exit->setShortcut(QKeySequence::Quit);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-    QAction* import = NewAction(QStringLiteral("acImportSubscriptions"),
-                                QStringLiteral("&Import subscriptions..."),
-                                QStringLiteral("Subscribe to the feeds of an OPML file"), 20);
-    connect(import, &QAction::triggered, this, [this] { AskAndImportSubscriptions(*this, FData); });
-    QAction* exportOpml = NewAction(QStringLiteral("acExportSubscriptions"),
-                                    QStringLiteral("&Export subscriptions..."),
-                                    QStringLiteral("Write every subscription to an OPML file"), 21);
-    connect(exportOpml, &QAction::triggered, this,
+    FActions.Quit = NewAction(QStringLiteral("FileExit1"), QStringLiteral("&Quit"),
+                              QStringLiteral("Quit Velmora"), IconSlot::Quit);
+    FActions.Quit->setShortcut(QKeySequence::Quit);
+    connect(FActions.Quit, &QAction::triggered, this, &QWidget::close);
+    FActions.ImportSubscriptions = NewAction(
+        QStringLiteral("acImportSubscriptions"), QStringLiteral("&Import subscriptions..."),
+        QStringLiteral("Subscribe to the feeds of an OPML file"), IconSlot::ImportSubscriptions);
+    connect(FActions.ImportSubscriptions, &QAction::triggered, this,
+            [this] { AskAndImportSubscriptions(*this, FData); });
+    FActions.ExportSubscriptions = NewAction(
+        QStringLiteral("acExportSubscriptions"), QStringLiteral("&Export subscriptions..."),
+        QStringLiteral("Write every subscription to an OPML file"), IconSlot::ExportSubscriptions);
+    connect(FActions.ExportSubscriptions, &QAction::triggered, this,
             [this] { AskAndExportSubscriptions(*this, FData); });
 
-    for (const cQueryAction& query : QueryActions) {
+    static_assert(std::size(QueryActions) == std::tuple_size_v<decltype(FActions.Queries)>);
+    for (size_t position = 0; position < std::size(QueryActions); ++position) {
+        const cQueryAction& query = QueryActions[position];
         QAction* action =
             NewAction(QString::fromLatin1(query.Name), QString::fromLatin1(query.Caption),
-                      QString::fromLatin1(query.Hint), query.IconSlot);
+                      QString::fromLatin1(query.Hint), query.Slot);
         const QueryWindowKind kind = query.Kind;
         connect(action, &QAction::triggered, this, [this, kind] { DockQuery(kind); });
+        FActions.Queries[position] = action;
     }
 
-    QAction* insert =
+    FActions.InsertFeed =
         NewAction(QStringLiteral("acInsertANewFeed"), QStringLiteral("Insert a new feed"),
-                  QStringLiteral("Insert a new feed"), 8);
-    insert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(insert, &QAction::triggered, this, &TfrmMainClient::InsertNewFeed);
-    QAction* refreshAll =
+                  QStringLiteral("Insert a new feed"), IconSlot::InsertFeed);
+    FActions.InsertFeed->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(FActions.InsertFeed, &QAction::triggered, this, &TfrmMainClient::InsertNewFeed);
+    FActions.RefreshAll =
         NewAction(QStringLiteral("acRefreshAll"), QStringLiteral("Refresh all channels"),
-                  QStringLiteral("Fetch every feed now"), 22);
-    refreshAll->setShortcut(QKeySequence::Refresh);
+                  QStringLiteral("Fetch every feed now"), IconSlot::RefreshAll);
+    FActions.RefreshAll->setShortcut(QKeySequence::Refresh);
     // A held key would queue every feed again and again.
-    refreshAll->setAutoRepeat(false);
-    connect(refreshAll, &QAction::triggered, this, &TfrmMainClient::RefreshAllChannels);
-    QAction* details =
+    FActions.RefreshAll->setAutoRepeat(false);
+    connect(FActions.RefreshAll, &QAction::triggered, this, &TfrmMainClient::RefreshAllChannels);
+    FActions.ChannelDetails =
         NewAction(QStringLiteral("acChannelDetail"), QStringLiteral("Channels Details"),
-                  QStringLiteral("Display all channels in a form"), 25);
-    connect(details, &QAction::triggered, this, &TfrmMainClient::OpenChannelDetail);
+                  QStringLiteral("Display all channels in a form"), IconSlot::ChannelsDetails);
+    connect(FActions.ChannelDetails, &QAction::triggered, this, &TfrmMainClient::OpenChannelDetail);
 
-    QAction* goBack = NewAction(QStringLiteral("acGoBack"), QStringLiteral("Go back"),
-                                QStringLiteral("Go back"), 54);
-    goBack->setShortcut(QKeySequence::Back);
-    connect(goBack, &QAction::triggered, this, [this] {
+    FActions.GoBack = NewAction(QStringLiteral("acGoBack"), QStringLiteral("Go back"),
+                                QStringLiteral("Go back"), IconSlot::GoBack);
+    FActions.GoBack->setShortcut(QKeySequence::Back);
+    connect(FActions.GoBack, &QAction::triggered, this, [this] {
         if (FWeb && FWeb->history()->canGoBack())
             FWeb->back();
     });
-    QAction* browse = NewAction(QStringLiteral("acBrowserURL"), QStringLiteral("Browse"),
-                                QStringLiteral("Browse with URL"), 13);
-    connect(browse, &QAction::triggered, this, &TfrmMainClient::BrowseTypedAddress);
+    FActions.Browse = NewAction(QStringLiteral("acBrowserURL"), QStringLiteral("Browse"),
+                                QStringLiteral("Browse with URL"), IconSlot::Browse);
+    connect(FActions.Browse, &QAction::triggered, this, &TfrmMainClient::BrowseTypedAddress);
 
-    QAction* exportHtml =
-        NewAction(QStringLiteral("acExportHTML"), QStringLiteral("Export as HTML"),
-                  QStringLiteral("Export all downloaded pages to a directory"), 45);
-    connect(exportHtml, &QAction::triggered, this, &TfrmMainClient::ExportPages);
-    QAction* help = NewAction(QStringLiteral("HelpContents1"), QStringLiteral("&Help"),
-                              QStringLiteral("Rubriques d'aide"), 55);
-    help->setEnabled(false);
+    FActions.ExportHTML = NewAction(
+        QStringLiteral("acExportHTML"), QStringLiteral("Export as HTML"),
+        QStringLiteral("Export all downloaded pages to a directory"), IconSlot::ExportHTML);
+    connect(FActions.ExportHTML, &QAction::triggered, this, &TfrmMainClient::ExportPages);
+    // The help entry's hint is French on purpose: it is the text the
+    // program has always shown there, and help itself stays disabled.
+    FActions.Help = NewAction(QStringLiteral("HelpContents1"), QStringLiteral("&Help"),
+                              QStringLiteral("Rubriques d'aide"), IconSlot::AllNodes);
+    FActions.Help->setEnabled(false);
 }
 
 void TfrmMainClient::CreateMenus() {
-    auto action = [this](const char* name) {
-        return findChild<QAction*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
-    };
     // A menu entry shares its action with the toolbar but has a caption of
     // its own: a second action carrying the entry's caption forwards to it.
     // The entry shows the target's shortcut, which the target itself
@@ -278,24 +281,25 @@ void TfrmMainClient::CreateMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("acbMain"));
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(action("acImportSubscriptions"));
-    file->addAction(action("acExportSubscriptions"));
+    file->addAction(FActions.ImportSubscriptions);
+    file->addAction(FActions.ExportSubscriptions);
     file->addSeparator();
-    file->addAction(action("FileExit1"));
+    file->addAction(FActions.Quit);
     QMenu* query = bar->addMenu(QStringLiteral("&Query"));
-    for (const cQueryAction& item : QueryActions)
-        entry(query, action(item.Name), QString::fromLatin1(item.MenuCaption));
+    for (size_t position = 0; position < std::size(QueryActions); ++position)
+        entry(query, FActions.Queries[position],
+              QString::fromLatin1(QueryActions[position].MenuCaption));
     QMenu* channel = bar->addMenu(QStringLiteral("&Channel"));
-    entry(channel, action("acInsertANewFeed"), QStringLiteral("&Insert a new feed"));
-    entry(channel, action("acRefreshAll"), QStringLiteral("&Refresh all channels"));
-    entry(channel, action("acChannelDetail"), QStringLiteral("&Channels Details"));
+    entry(channel, FActions.InsertFeed, QStringLiteral("&Insert a new feed"));
+    entry(channel, FActions.RefreshAll, QStringLiteral("&Refresh all channels"));
+    entry(channel, FActions.ChannelDetails, QStringLiteral("&Channels Details"));
     QMenu* internet = bar->addMenu(QStringLiteral("&Internet"));
-    entry(internet, action("acGoBack"), QStringLiteral("&Go back"));
-    entry(internet, action("acBrowserURL"), QStringLiteral("&Browse"));
+    entry(internet, FActions.GoBack, QStringLiteral("&Go back"));
+    entry(internet, FActions.Browse, QStringLiteral("&Browse"));
     QMenu* exportMenu = bar->addMenu(QStringLiteral("&Export"));
-    entry(exportMenu, action("acExportHTML"), QStringLiteral("&Export as HTML"));
+    entry(exportMenu, FActions.ExportHTML, QStringLiteral("&Export as HTML"));
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(action("HelpContents1"));
+    help->addAction(FActions.Help);
     help->setEnabled(false);
 
     QToolBar* toolbar = addToolBar(QStringLiteral("Query"));
@@ -306,7 +310,7 @@ void TfrmMainClient::CreateMenus() {
     toolbar->setIconSize(QSize(16, 16));
     for (int position : ToolbarOrder) {
         const cQueryAction& item = QueryActions[position];
-        QAction* target = action(item.Name);
+        QAction* target = FActions.Queries[static_cast<size_t>(position)];
         const QString caption = QString::fromLatin1(item.ToolbarCaption);
         QAction* shown = toolbar->addAction(target->icon(), caption, target, &QAction::trigger);
         shown->setToolTip(target->toolTip());
@@ -379,8 +383,8 @@ QWidget* TfrmMainClient::CreateBrowserArea() {
     toolbar->setFixedHeight(25);
     toolbar->setIconSize(QSize(16, 16));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    toolbar->addAction(findChild<QAction*>(QStringLiteral("acGoBack")));
-    toolbar->addAction(findChild<QAction*>(QStringLiteral("acBrowserURL")));
+    toolbar->addAction(FActions.GoBack);
+    toolbar->addAction(FActions.Browse);
     FUrl = new QComboBox(toolbar);
     FUrl->setObjectName(QStringLiteral("cbUrl"));
     FUrl->setEditable(true);
@@ -425,7 +429,7 @@ void TfrmMainClient::showEvent(QShowEvent* event) {
     if (FShownOnce)
         return;
     FShownOnce = true;
-    findChild<QAction*>(QStringLiteral("acRecentNodes"))->trigger();
+    FActions.Queries[0]->trigger();
 }
 
 void TfrmMainClient::DockQuery(QueryWindowKind kind) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/common/uButtonImages.h"
 #include "ui/nodes/uNodePreview.h"
 #include "ui/queries/fQueryWindows.h"
 
 #include <QMainWindow>
+#include <array>
 #include <memory>
 
 class QAction;
@@ -57,7 +59,7 @@ protected:
 
 private:
     QAction* NewAction(const QString& name, const QString& caption, const QString& hint,
-                       int iconSlot);
+                       IconSlot slot);
     void CreateActions();
     void CreateMenus();
     QWidget* CreatePreviewStrip();
@@ -67,8 +69,26 @@ private:
     // reads lists never needs.
     QWebEngineView& Browser();
 
+    // The window's actions, which the menus, the toolbars and the keys
+    // share. The query actions in the Query menu's order, recent nodes
+    // first.
+    struct cActions {
+        QAction* Quit = nullptr;
+        QAction* ImportSubscriptions = nullptr;
+        QAction* ExportSubscriptions = nullptr;
+        std::array<QAction*, 6> Queries{};
+        QAction* InsertFeed = nullptr;
+        QAction* RefreshAll = nullptr;
+        QAction* ChannelDetails = nullptr;
+        QAction* GoBack = nullptr;
+        QAction* Browse = nullptr;
+        QAction* ExportHTML = nullptr;
+        QAction* Help = nullptr;
+    };
+
     TdmVelmora& FData;
     TfrmLoadProgress& FLoadProgress;
+    cActions FActions;
     QWidget* FDockQuery = nullptr;
     QLabel* FChannelLogo = nullptr;
     TElidedLabel* FChannelTitle = nullptr;
