@@ -40,17 +40,55 @@ QDateTime LastUpdate(const cOMChannelIcon& icon, const QDateTime& now) {
     }
 }
 
+// Drawn once: a miss costs no drawing either.
+const QImage& BlankPlaceholder() {
+    static const QImage blank = DrawPlaceholder(QString());
+    return blank;
+}
+
 } // namespace
 
 cChannelIconList::cChannelIconList(int capacity, cJobSink submit)
     : FCapacity(std::max(1, capacity)), FSubmit(std::move(submit)) {}
 
-QImage cChannelIconList::GetIcon(int64_t channelId) {
-    cInterLockGuard hold(FLock);
+const QImage* cChannelIconList::Cached(int64_t channelId) const {
     for (const cChannelInCache& entry : FEntries)
         if (entry.ChannelId == channelId)
-            return entry.Picture;
+            return &entry.Picture;
+    return nullptr;
+}
+
+QImage cChannelIconList::GetIcon(int64_t channelId) {
+    cInterLockGuard hold(FLock);
+    if (const QImage* cached = Cached(channelId))
+        return *cached;
+    // The lookup reads the database and may write a file: never on the
+    // thread that paints.
+    if (FLookingUp.insert(channelId).second) {
+        try {
+            FSubmit(std::make_unique<cChannelIconLookupJob>(channelId, *this));
+        } catch (...) {
+            FLookingUp.erase(channelId);
+            throw;
+        }
+    }
+    Cache(channelId, BlankPlaceholder());
+    return BlankPlaceholder();
+}
+
+QImage cChannelIconList::LookUpStoredIcon(int64_t channelId) {
+    {
+        cInterLockGuard hold(FLock);
+        if (const QImage* cached = Cached(channelId); cached && !FLookingUp.contains(channelId))
+            return *cached;
+    }
+    // Without the lock, which the thread that paints takes: the lookup may
+    // wait for the database's write turn.
     const QImage picture = LoadIcon(channelId);
+    cInterLockGuard hold(FLock);
+    // A picture stored meanwhile is newer than the file read here.
+    if (const QImage* cached = Cached(channelId); cached && !FLookingUp.contains(channelId))
+        return *cached;
     Cache(channelId, picture);
     return picture;
 }
@@ -62,7 +100,7 @@ QImage cChannelIconList::LoadIcon(int64_t channelId) {
     cChannelTable channels(database);
     channels.OpenChannel(channelId);
     if (channels.Count() == 0)
-        return DrawPlaceholder(QString());
+        return BlankPlaceholder();
 
     icons.Query(IconQuery(channelId));
     cOMChannelIcon* icon = icons.Count() > 0 ? icons.Record(0) : nullptr;
@@ -87,16 +125,20 @@ QImage cChannelIconList::LoadIcon(int64_t channelId) {
     // a failed feed is, not at every miss: each try may cost 64 MiB.
     const QDateTime refusedAt = ChannelIconRefusedAt(database, channelId);
     const bool refusedLately = refusedAt.isValid() && now < refusedAt.addDays(1);
-    if (fresh || refusedLately || FLoading.contains(channelId))
+    if (fresh || refusedLately)
         return picture;
-    icon->SetIsLastIconUpdateOk(false);
-    icon->SetLastIconUpdate_UTC(DateTimeToText(now));
-    database.SaveAllInTransaction();
-    FLoading.insert(channelId);
+    {
+        cInterLockGuard hold(FLock);
+        if (!FLoading.insert(channelId).second)
+            return picture;
+    }
     try {
+        icon->SetIsLastIconUpdateOk(false);
+        icon->SetLastIconUpdate_UTC(DateTimeToText(now));
+        database.SaveAllInTransaction();
         FSubmit(std::make_unique<cChannelIconLoaderJob>(channelId, *this));
     } catch (...) {
-        FLoading.erase(channelId);
+        LoadEnded(channelId);
         throw;
     }
     return picture;
@@ -105,6 +147,11 @@ QImage cChannelIconList::LoadIcon(int64_t channelId) {
 // A ring: once full, entries are replaced in the order they were filled,
 // however often they are used.
 void cChannelIconList::Cache(int64_t channelId, const QImage& picture) {
+    for (cChannelInCache& entry : FEntries)
+        if (entry.ChannelId == channelId) {
+            entry.Picture = picture;
+            return;
+        }
     if (static_cast<int>(FEntries.size()) < FCapacity) {
         FEntries.push_back({channelId, picture});
         return;
@@ -151,6 +198,8 @@ void cChannelIconList::StoreIcon(const QImage& picture, int64_t channelId) {
     for (cChannelInCache& entry : FEntries)
         if (entry.ChannelId == channelId)
             entry.Picture = picture;
+    // A lookup still running keeps it.
+    FLookingUp.erase(channelId);
 }
 
 void cChannelIconList::SetIconsChangedNotice(std::function<void()> notice) {
@@ -171,6 +220,11 @@ void cChannelIconList::NotifyIconsChanged() {
 void cChannelIconList::LoadEnded(int64_t channelId) {
     cInterLockGuard hold(FLock);
     FLoading.erase(channelId);
+}
+
+void cChannelIconList::LookUpEnded(int64_t channelId) {
+    cInterLockGuard hold(FLock);
+    FLookingUp.erase(channelId);
 }
 
 std::vector<int64_t> cChannelIconList::CachedChannelIds() {

@@ -60,3 +60,14 @@ void cChannelIconLoaderJob::Run() {
         picture = DrawFallbackBadge(title, Size);
     FIcons.StoreIcon(picture, ChannelId);
 }
+
+cChannelIconLookupJob::cChannelIconLookupJob(int64_t channelId, cChannelIconList& icons)
+    : ChannelId(channelId), FIcons(icons) {
+    Urgent = 1;
+    OnDone = [&icons] { icons.NotifyIconsChanged(); };
+}
+
+void cChannelIconLookupJob::Run() {
+    const auto ended = qScopeGuard([this] { FIcons.LookUpEnded(ChannelId); });
+    FIcons.LookUpStoredIcon(ChannelId);
+}

@@ -29,3 +29,20 @@ private:
 
     cChannelIconList& FIcons;
 };
+
+// Looks a channel's stored icon up on a worker, for a lookup that missed
+// the ring on the GUI thread: its file, or a placeholder drawn and stored
+// (cChannelIconList::LookUpStoredIcon). Urgent: the list is drawn with a
+// blank picture until it has run; then the window repaints.
+class cChannelIconLookupJob : public cBaseJob {
+public:
+    cChannelIconLookupJob(int64_t channelId, cChannelIconList& icons);
+
+    void Run() override;
+    QString ThreadName() const override { return QStringLiteral("cChannelIconLookupJob"); }
+
+    const int64_t ChannelId;
+
+private:
+    cChannelIconList& FIcons;
+};

@@ -177,7 +177,7 @@ protected:
 TEST_F(ChannelIcons, TheFirstLookupStoresARowAndAPlaceholderAndQueuesAnUrgentLoad) {
     AddChannel(7, QStringLiteral("Tech & Science Daily"));
     const QString before = DateTimeToText(LocalNow());
-    const QImage picture = Icons.GetIcon(7);
+    const QImage picture = Icons.LookUpStoredIcon(7);
 
     EXPECT_EQ(picture.size(), QSize(126, 62));
     EXPECT_EQ(picture.pixelColor(125, 61), QColor(Qt::white));
@@ -196,10 +196,35 @@ TEST_F(ChannelIcons, TheFirstLookupStoresARowAndAPlaceholderAndQueuesAnUrgentLoa
     EXPECT_EQ(job->Size, 64);
 
     const uint64_t statements = StatementsCompiledByThisThread();
-    EXPECT_EQ(Icons.GetIcon(7).cacheKey(), picture.cacheKey());
+    EXPECT_EQ(Icons.LookUpStoredIcon(7).cacheKey(), picture.cacheKey());
     EXPECT_EQ(StatementsCompiledByThisThread(), statements)
         << "a ring hit asks nothing of the file";
     EXPECT_EQ(Jobs.size(), 1u);
+}
+
+TEST_F(ChannelIcons, AMissOnThePaintingThreadIsBlankAndLookedUpByOneUrgentJob) {
+    AddChannel(7, QStringLiteral("Looked up later"));
+    StoreLoadedIcon(7, LocalNow());
+    QDir(GetConfig().ImageCacheFolder).remove(QStringLiteral("7.bmp"));
+    const uint64_t statements = StatementsCompiledByThisThread();
+    const QImage blank = Icons.GetIcon(7);
+    Icons.GetIcon(7);
+    EXPECT_EQ(StatementsCompiledByThisThread(), statements) << "a miss asks nothing of the file";
+    EXPECT_FALSE(QFile::exists(IconFile(7))) << "nor writes one";
+    EXPECT_EQ(CountPixels(blank, QColor(Qt::white)), 126 * 62);
+    ASSERT_EQ(Jobs.size(), 1u) << "one lookup, however often the list paints";
+    const auto* lookup = dynamic_cast<const cChannelIconLookupJob*>(Jobs[0].get());
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_EQ(lookup->Urgent, 1);
+
+    int notices = 0;
+    Icons.SetIconsChangedNotice([&] { ++notices; });
+    RunJob(*TakeJob());
+    EXPECT_EQ(notices, 1) << "the window repaints";
+    const QImage drawn = Icons.GetIcon(7);
+    EXPECT_GT(CountPixels(drawn, QColor(0, 0, 255)), 50) << "the title's placeholder, in blue";
+    EXPECT_TRUE(SamePixels(LoadBitmapFile(IconFile(7)), drawn));
+    EXPECT_TRUE(Jobs.empty()) << "loaded today: no image is fetched";
 }
 
 TEST_F(ChannelIcons, AnIconLoadedLessThanADayAgoIsServedFromItsFileWithoutALoad) {
@@ -217,7 +242,7 @@ TEST_F(ChannelIcons, AnIconLoadedLessThanADayAgoIsServedFromItsFileWithoutALoad)
         StoreLoadedIcon(5, loadedAt);
 
         cChannelIconList icons(20, Collect());
-        EXPECT_TRUE(SamePixels(icons.GetIcon(5), Filled(20, 10, Qt::green)));
+        EXPECT_TRUE(SamePixels(icons.LookUpStoredIcon(5), Filled(20, 10, Qt::green)));
         EXPECT_EQ(Jobs.size(), c.Reloaded ? 1u : 0u);
         EXPECT_EQ(LastLoadOk(5), !c.Reloaded);
         const QString storedTime = IconRow(5).section(u'|', 3);
@@ -244,7 +269,7 @@ TEST_F(ChannelIcons, APngIsStoredAsABitmapAndTheWindowIsToldOnItsOwnThreadAfterw
         noticedOn = std::this_thread::get_id();
         storedBeforeNotice = LastLoadOk(3);
     });
-    icons.GetIcon(3);
+    icons.LookUpStoredIcon(3);
     ASSERT_TRUE(Eventually([&] {
         dispatcher.RunPosted();
         return noticedOn != std::thread::id();
@@ -256,7 +281,7 @@ TEST_F(ChannelIcons, APngIsStoredAsABitmapAndTheWindowIsToldOnItsOwnThreadAfterw
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("BM"));
     EXPECT_TRUE(SamePixels(LoadBitmapFile(IconFile(3)), png));
-    EXPECT_TRUE(SamePixels(icons.GetIcon(3), png)) << "the ring holds the loaded picture";
+    EXPECT_TRUE(SamePixels(icons.LookUpStoredIcon(3), png)) << "the ring holds the loaded picture";
 }
 
 TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStoredAndWaitsADay) {
@@ -282,7 +307,7 @@ TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStoredAndWait
         ++id;
         auto image = Server.Serve("/image", Answer(c.Data, "image/png"));
         AddChannel(id, QStringLiteral("Broken"), Server.Url("/image"));
-        const QImage placeholder = Icons.GetIcon(id);
+        const QImage placeholder = Icons.LookUpStoredIcon(id);
         auto job = TakeJob();
         ASSERT_TRUE(job);
         EXPECT_THROW(job->Run(), EVelmoraError);
@@ -291,14 +316,14 @@ TEST_F(ChannelIcons, ADamagedOrOversizedImageEndsTheLoadWithNothingStoredAndWait
 
         const size_t requests = Server.Requests().size();
         cChannelIconList restarted(20, Collect());
-        restarted.GetIcon(id);
+        restarted.LookUpStoredIcon(id);
         EXPECT_TRUE(Jobs.empty()) << "a start a moment later asks for the refused image again";
         EXPECT_EQ(Server.Requests().size(), requests);
 
         Database.Execute(QStringLiteral("update ChannelIconRefusal set RefusedAt_UTC = ") %
                          QuotedText(DateTimeToText(LocalNow().addSecs(-25 * 3600))));
         cChannelIconList aDayLater(20, Collect());
-        aDayLater.GetIcon(id);
+        aDayLater.LookUpStoredIcon(id);
         EXPECT_EQ(Jobs.size(), 1u) << "a day later the image is tried again";
         Jobs.clear();
     }
@@ -310,20 +335,20 @@ TEST_F(ChannelIcons, TheRingReplacesItsEntriesInTheOrderTheyWereFilled) {
         StoreLoadedIcon(id, LocalNow());
     }
     for (int64_t id = 1; id <= 20; ++id)
-        Icons.GetIcon(id);
+        Icons.LookUpStoredIcon(id);
     std::vector<int64_t> expected;
     for (int64_t id = 1; id <= 20; ++id)
         expected.push_back(id);
     EXPECT_EQ(Icons.CachedChannelIds(), expected);
 
-    Icons.GetIcon(1);
-    Icons.GetIcon(21);
+    Icons.LookUpStoredIcon(1);
+    Icons.LookUpStoredIcon(21);
     expected[0] = 21;
     EXPECT_EQ(Icons.CachedChannelIds(), expected) << "the first filled goes, though just used";
-    Icons.GetIcon(22);
+    Icons.LookUpStoredIcon(22);
     expected[1] = 22;
     EXPECT_EQ(Icons.CachedChannelIds(), expected);
-    Icons.GetIcon(1);
+    Icons.LookUpStoredIcon(1);
     expected[2] = 1;
     EXPECT_EQ(Icons.CachedChannelIds(), expected);
     EXPECT_TRUE(Jobs.empty());
@@ -348,7 +373,7 @@ TEST_F(ChannelIcons, WithoutAnImageToLoadTheRedBadgeIsStoredAsLoaded) {
         AddChannel(id, QStringLiteral("Badge & Co"), c.ImageUrl);
         int notices = 0;
         Icons.SetIconsChangedNotice([&] { ++notices; });
-        Icons.GetIcon(id);
+        Icons.LookUpStoredIcon(id);
         auto job = TakeJob();
         ASSERT_TRUE(job);
         RunJob(*job);
@@ -361,12 +386,12 @@ TEST_F(ChannelIcons, WithoutAnImageToLoadTheRedBadgeIsStoredAsLoaded) {
         EXPECT_EQ(badge.pixelColor(63, 1), QColor(Qt::white)) << "the edges are rounded";
         EXPECT_EQ(badge.pixelColor(114, 50), QColor(230, 230, 230));
         EXPECT_GT(CountPixels(badge, QColor(Qt::black)), 30) << "the title in black";
-        EXPECT_TRUE(SamePixels(Icons.GetIcon(id), badge));
+        EXPECT_TRUE(SamePixels(Icons.LookUpStoredIcon(id), badge));
     }
 }
 
 TEST_F(ChannelIcons, AChannelWithoutARowGetsABlankPlaceholderAndNothingStoredOrQueued) {
-    const QImage picture = Icons.GetIcon(404);
+    const QImage picture = Icons.LookUpStoredIcon(404);
     EXPECT_EQ(picture.size(), QSize(126, 62));
     EXPECT_EQ(CountPixels(picture, QColor(Qt::white)), 126 * 62);
     EXPECT_EQ(Count(QStringLiteral("select count(*) from ChannelIcon")), 0);
@@ -375,7 +400,7 @@ TEST_F(ChannelIcons, AChannelWithoutARowGetsABlankPlaceholderAndNothingStoredOrQ
 
     // Removed after its load was queued: the load stores nothing.
     AddChannel(8, QStringLiteral("Leaving"));
-    Icons.GetIcon(8);
+    Icons.LookUpStoredIcon(8);
     Database.Execute(QStringLiteral("delete from Channel where ID = 8"));
     auto job = TakeJob();
     ASSERT_TRUE(job);
@@ -385,7 +410,7 @@ TEST_F(ChannelIcons, AChannelWithoutARowGetsABlankPlaceholderAndNothingStoredOrQ
 
     // Removed while its image loaded: what the load brings is not stored.
     AddChannel(5, QStringLiteral("Gone meanwhile"));
-    const QImage placeholder = Icons.GetIcon(5);
+    const QImage placeholder = Icons.LookUpStoredIcon(5);
     const QString queued = IconRow(5);
     Database.Execute(QStringLiteral("delete from Channel where ID = 5"));
     Icons.StoreIcon(Filled(10, 10, Qt::cyan), 5);
@@ -397,19 +422,19 @@ TEST_F(ChannelIcons, APictureLargerThanAnyBoxIsStoredShrunkSideBySide) {
     auto image =
         Server.Serve("/wide.png", Answer(Encoded(Filled(1000, 100, Qt::blue), "PNG"), "image/png"));
     AddChannel(4, QStringLiteral("Wide"), Server.Url("/wide.png"));
-    Icons.GetIcon(4);
+    Icons.LookUpStoredIcon(4);
     auto job = TakeJob();
     ASSERT_TRUE(job);
     RunJob(*job);
     ASSERT_TRUE(LastLoadOk(4));
     EXPECT_EQ(LoadBitmapFile(IconFile(4)).size(), QSize(MaxIconSide, 100));
-    EXPECT_EQ(Icons.GetIcon(4).size(), QSize(MaxIconSide, 100));
+    EXPECT_EQ(Icons.LookUpStoredIcon(4).size(), QSize(MaxIconSide, 100));
 }
 
 TEST_F(ChannelIcons, ACacheFolderThatHasGoneIsMadeAgain) {
     ASSERT_TRUE(QDir(GetConfig().ImageCacheFolder).removeRecursively());
     AddChannel(7, QStringLiteral("Cleared"));
-    Icons.GetIcon(7);
+    Icons.LookUpStoredIcon(7);
     EXPECT_TRUE(QFile::exists(IconFile(7)));
 }
 
@@ -417,18 +442,18 @@ TEST_F(ChannelIcons, AMissWhileALoadIsPendingQueuesNoSecondLoad) {
     AddChannel(1, QStringLiteral("One"));
     AddChannel(2, QStringLiteral("Two"));
     cChannelIconList icons(1, Collect());
-    icons.GetIcon(1);
-    icons.GetIcon(2);
-    icons.GetIcon(1);
+    icons.LookUpStoredIcon(1);
+    icons.LookUpStoredIcon(2);
+    icons.LookUpStoredIcon(1);
     ASSERT_EQ(Jobs.size(), 2u);
 
     RunJob(*Jobs[0]);
-    icons.GetIcon(2);
-    icons.GetIcon(1);
+    icons.LookUpStoredIcon(2);
+    icons.LookUpStoredIcon(1);
     EXPECT_EQ(Jobs.size(), 2u) << "loaded just now";
     Database.Execute(QStringLiteral("update ChannelIcon set IsLastIconUpdateOk = 0"));
-    icons.GetIcon(2);
-    icons.GetIcon(1);
+    icons.LookUpStoredIcon(2);
+    icons.LookUpStoredIcon(1);
     EXPECT_EQ(Jobs.size(), 3u) << "the load of 1 has ended, the one of 2 has not";
 }
 
@@ -440,7 +465,7 @@ TEST_F(ChannelIcons, AnIconFileThatCannotBeReadIsDrawnAgain) {
     file.write("BM and then nothing of a bitmap");
     file.close();
 
-    const QImage picture = Icons.GetIcon(9);
+    const QImage picture = Icons.LookUpStoredIcon(9);
     EXPECT_EQ(picture.size(), QSize(126, 62));
     EXPECT_GT(CountPixels(picture, QColor(0, 0, 255)), 50);
     EXPECT_TRUE(SamePixels(LoadBitmapFile(IconFile(9)), picture));
@@ -449,11 +474,11 @@ TEST_F(ChannelIcons, AnIconFileThatCannotBeReadIsDrawnAgain) {
 
 TEST_F(ChannelIcons, AStoreThatCannotWriteItsFileKeepsTheRowUnloadedButShowsThePicture) {
     AddChannel(6, QStringLiteral("Unwritable"));
-    Icons.GetIcon(6);
+    Icons.LookUpStoredIcon(6);
     Database.Execute(QStringLiteral("update ChannelIcon set IconFileName = 'absent/6.bmp'"));
     Icons.StoreIcon(Filled(10, 10, Qt::cyan), 6);
     EXPECT_FALSE(LastLoadOk(6));
-    EXPECT_TRUE(SamePixels(Icons.GetIcon(6), Filled(10, 10, Qt::cyan)));
+    EXPECT_TRUE(SamePixels(Icons.LookUpStoredIcon(6), Filled(10, 10, Qt::cyan)));
 }
 
 TEST(IconImages, TheFormatIsTakenFromTheFirstBytes) {
