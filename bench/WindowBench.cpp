@@ -106,7 +106,7 @@ std::set<int64_t> ChannelsOnScreen(QAbstractItemView& list) {
 }
 
 // Fills the icon cache with channels that are not on screen, so that the
-// next paint reads every picture from its file.
+// next paint finds none of its pictures there.
 void PushScreenOutOfTheIconCache(QAbstractItemView& list) {
     const std::set<int64_t> onScreen = ChannelsOnScreen(list);
     int pushed = 0;
@@ -198,11 +198,11 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
 
     // One screen of rows painted into an image, as the view paints them:
-    // first with every picture read from its file, then again from the
-    // icon cache.
+    // first with no picture in the icon cache (the misses are looked up by
+    // workers), then again once the lookups are done.
     QScrollBar* scroll = list->verticalScrollBar();
     QImage screen(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    cPaints fromFiles;
+    cPaints coldCache;
     cPaints fromCache;
     size_t channelsOnScreen = 0;
     const auto paint = [&](cPaints& paints) {
@@ -219,7 +219,9 @@ int main(int argc, char** argv) {
         scroll->setValue(scroll->maximum() * position / 29);
         PushScreenOutOfTheIconCache(*list);
         channelsOnScreen += ChannelsOnScreen(*list).size();
-        paint(fromFiles);
+        paint(coldCache);
+        while (GetThreadPool().QueuedJobCount() > 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
         paint(fromCache);
     }
 
@@ -228,12 +230,14 @@ int main(int argc, char** argv) {
                 rows, list->viewport()->height());
     Report("start to the first painted list", startMs, "ms", 1000);
     std::printf("channels on screen: %.1f on average\n", channelsOnScreen / 30.0);
-    fromFiles.Report("files");
+    coldCache.Report("a cold cache");
     fromCache.Report("the cache");
-    std::printf("statements compiled by the GUI thread: %llu painting from files, %llu "
-                "painting from the icon cache\n",
-                static_cast<unsigned long long>(fromFiles.Statements),
+    std::printf("statements compiled by the GUI thread: %llu painting with a cold icon cache, "
+                "%llu painting from the icon cache\n",
+                static_cast<unsigned long long>(coldCache.Statements),
                 static_cast<unsigned long long>(fromCache.Statements));
+    // Painting never waits for the database: a statement here is a fault.
+    const bool paintsWithoutDatabase = coldCache.Statements == 0 && fromCache.Statements == 0;
     Report("peak memory of the program's process", PeakMegabytes(), "MB", 250);
     // The browser is made on first use; its share of this process, once a
     // page has been opened, for the record.
@@ -248,5 +252,7 @@ int main(int argc, char** argv) {
 
     mainWindow.StopEngine();
     GetThreadPool().Shutdown();
-    return 0;
+    if (!paintsWithoutDatabase)
+        std::fprintf(stderr, "FAILED: the GUI thread compiled statements while painting\n");
+    return paintsWithoutDatabase ? 0 : 1;
 }
