@@ -1,5 +1,11 @@
+// The channel as a refresh sees it (cChannel) and the table that loads,
+// adds and removes channels. cChannel reads a fetched feed into the refresh
+// tables and stores them through cRefreshStore (uRefreshStore.h); its
+// fetch, UpdateFromFeed, is in uChannelFetch.cpp.
+
 #pragma once
 
+#include "ingest/uChannelFetch.h"
 #include "ingest/uXML.h"
 #include "model/uOMChannel.h"
 
@@ -8,25 +14,6 @@
 struct cRefreshTables;
 struct cChannelFormat;
 struct cChannelReading;
-struct cHTTPReply;
-class cChannelFetch;
-
-// What a refresh came to.
-enum class UpdateResult {
-    // Nothing read or stored beyond the failed state and its reason: no
-    // reply, an error status, an empty body, a failed store, or the channel
-    // was removed meanwhile. Also a fetch the program's stop cut off, which
-    // leaves the channel as it was before the attempt.
-    Failed,
-    // The feed was read and stored.
-    Stored,
-    // The server answered 304 Not Modified: nothing to read, the channel is
-    // up to date.
-    NotModified,
-};
-
-// The longest wait a server's Retry-After may impose on a channel.
-inline constexpr qint64 MaxRetryAfterSeconds = 24 * 3600;
 
 // A channel as the feed path sees it: it refreshes itself from its feed.
 class cChannel : public cOmChannelRecord {
@@ -91,14 +78,6 @@ private:
     // format's own elements left empty.
     void ReadChannelAdditions(cXMLNode context, const cChannelFormat& format,
                               const cChannelReading& reading);
-    void RecordAttempt(bool succeeded);
-    // Puts the next update off until the server's Retry-After, capped.
-    void HonourRetryAfter(const QByteArray& retryAfter);
-    // Stores the channel's row and its fetch outcome, unless the channel
-    // was removed meanwhile; a failure is logged and swallowed.
-    bool StoreOutcome();
-    // Records why the update failed and stores it.
-    void StoreFailure(cChannelFetch& fetch, long status, const QString& reason);
 
     // While ReadFeed runs: the address relative links resolve against.
     QString FDocumentUrl;

@@ -557,14 +557,23 @@ cHTTPReply cHTTP::GetToStream(const QString& url, QBuffer& stream,
     if (first.Stopped || (whileWaiting && !whileWaiting())) {
         stream.buffer().clear();
         stream.seek(0);
-        return {0, {}, {}, {}, {}, QStringLiteral("cancelled by its caller"), true};
+        return {.Status = 0,
+                .Validators = {},
+                .RetryAfter = {},
+                .DocumentUrl = {},
+                .ContentType = {},
+                .Error = QStringLiteral("cancelled by its caller"),
+                .Cancelled = true};
     }
-    cHTTPReply reply{first.Completed || AsksToWait(first.Status) ? first.Status : 0,
-                     first.Validators, first.RetryAfter, first.DocumentUrl, first.ContentType,
-                     first.Error,
+    cHTTPReply reply{.Status = first.Completed || AsksToWait(first.Status) ? first.Status : 0,
+                     .Validators = first.Validators,
+                     .RetryAfter = first.RetryAfter,
+                     .DocumentUrl = first.DocumentUrl,
+                     .ContentType = first.ContentType,
+                     .Error = first.Error,
                      // A server that asked to wait has said so in its headers,
                      // whatever the stop did to its body.
-                     first.Aborted && !AsksToWait(first.Status)};
+                     .Cancelled = first.Aborted && !AsksToWait(first.Status)};
     if (IsSuccess(first)) {
         stream.write(body);
         return reply;
@@ -593,8 +602,12 @@ cHTTPReply cHTTP::GetToStream(const QString& url, QBuffer& stream,
         stream.write(retryBody);
         // The reply the stream now holds; the first attempt's failure stays
         // the reason unless the retry succeeded.
-        reply = {retry.Status,      retry.Validators,  retry.RetryAfter,
-                 retry.DocumentUrl, retry.ContentType, IsSuccess(retry) ? QString() : first.Error};
+        reply = {.Status = retry.Status,
+                 .Validators = retry.Validators,
+                 .RetryAfter = retry.RetryAfter,
+                 .DocumentUrl = retry.DocumentUrl,
+                 .ContentType = retry.ContentType,
+                 .Error = IsSuccess(retry) ? QString() : first.Error};
     }
     return reply;
 }
@@ -682,7 +695,11 @@ QByteArray cHTTP::GetBody(const QString& url, cHTTPReply* reply) {
     if (!IsSuccess(result))
         throw EVelmoraError(QStringLiteral("Can't fetch %1: %2").arg(url, result.Error));
     if (reply)
-        *reply = {result.Status,      result.Validators,  result.RetryAfter,
-                  result.DocumentUrl, result.ContentType, QString()};
+        *reply = {.Status = result.Status,
+                  .Validators = result.Validators,
+                  .RetryAfter = result.RetryAfter,
+                  .DocumentUrl = result.DocumentUrl,
+                  .ContentType = result.ContentType,
+                  .Error = QString()};
     return body;
 }
