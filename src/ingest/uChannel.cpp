@@ -227,6 +227,10 @@ cChannelTable::cChannelTable(cSQLDatabase& database)
 
 namespace {
 
+// The first condition compares the column with the one-character text of a
+// double quote, which no stored time equals: it is the statement as it has
+// always read, kept on purpose. A channel never scheduled (empty text) is
+// due through the second, as empty text sorts before every time.
 QString DueNow() {
     return QStringLiteral(" where (NextUpdateDateTime_UTC = \"\"\"\") or "
                           "(NextUpdateDateTime_Utc <= ") %

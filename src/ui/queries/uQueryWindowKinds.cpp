@@ -8,43 +8,99 @@ using Host = TmodNodes::HostAction;
 constexpr int EnclosureToggle = HostActionBit(Host::EnclosureReadyOnly);
 
 const cQueryWindowDescription Descriptions[] = {
-    {QueryWindowKind::RecentNodes, "frmQueryRecentNodes", "modRecentNodes", "Display recent nodes ",
-     QueryUpperList::None, Layout::OneRow, true, NoFilter,
-     EnclosureToggle | HostActionBit(Host::ChannelNodeByChannelId), NodeColumnClick::DateOrChannel,
-     true,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryRecentNodes(args.Order, args.Filter, args.TitleFilter, args.ChannelId,
-                                args.CategoryId);
-     }},
-    {QueryWindowKind::AllNodes, "frmQueryNodes", "modAllNodes", "All nodes", QueryUpperList::None,
-     Layout::OneRow, true, NoFilter, 0, NodeColumnClick::DateOrChannel, false,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryAllNodes(args.Order, args.TitleFilter, args.ChannelId, args.CategoryId);
-     }},
-    {QueryWindowKind::DownloadedNodes, "frmQueryDownloadedNodes", "modDownloadedNodes",
-     "Downloaded Nodes", QueryUpperList::None, Layout::TitleAlone, false, NoFilter, EnclosureToggle,
-     NodeColumnClick::DateOrChannel, false,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryDownloadedNodes(args.Order, args.Filter, args.TitleFilter);
-     }},
-    {QueryWindowKind::EnclosureNodes, "frmQueryEnclosureNode", "mopEnclosureNode",
-     "Nodes with enclosure", QueryUpperList::None, Layout::TwoRows, false, EnclosureReadyOnly,
-     EnclosureToggle, NodeColumnClick::DateOrChannel, false,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryEnclosureNodes(args.Order, args.Filter, args.TitleFilter);
-     }},
-    {QueryWindowKind::NodesByChannel, "frmQueryNodesByChannel", "modNodesByChannel",
-     "Nodes in selected channel", QueryUpperList::Channels, Layout::TwoRows, false, NoFilter,
-     HostActionBit(Host::UnreadOnly), NodeColumnClick::None, true,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryNodesByChannel(args.Order, args.Filter, args.ChannelId, args.TitleFilter);
-     }},
-    {QueryWindowKind::NodesByCategory, "frmQueryNodesByCategory", "modNodesByCategory",
-     "Nodes in selected categories", QueryUpperList::Categories, Layout::TwoRows, false, NoFilter,
-     0, NodeColumnClick::CategoryOrder, true,
-     [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
-         table.QueryNodesByCategory(args.Order, args.TitleFilter, args.CategoryId);
-     }},
+    {.Kind = QueryWindowKind::RecentNodes,
+     .WindowName = "frmQueryRecentNodes",
+     .NodeFrameName = "modRecentNodes",
+     // The trailing blank is the title as it has always read.
+     .Title = "Display recent nodes ",
+     .Upper = QueryUpperList::None,
+     .Toolbar = Layout::OneRow,
+     .Choosers = true,
+     .InitialFilter = NoFilter,
+     .HostActions = EnclosureToggle | HostActionBit(Host::ChannelNodeByChannelId),
+     .ColumnClick = NodeColumnClick::DateOrChannel,
+     .ReleaseOnHide = true,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryRecentNodes(args.Order, args.Filter, args.TitleFilter, args.ChannelId,
+                                    args.CategoryId);
+         }},
+    {.Kind = QueryWindowKind::AllNodes,
+     .WindowName = "frmQueryNodes",
+     .NodeFrameName = "modAllNodes",
+     .Title = "All nodes",
+     .Upper = QueryUpperList::None,
+     .Toolbar = Layout::OneRow,
+     .Choosers = true,
+     .InitialFilter = NoFilter,
+     .HostActions = 0,
+     .ColumnClick = NodeColumnClick::DateOrChannel,
+     .ReleaseOnHide = false,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryAllNodes(args.Order, args.TitleFilter, args.ChannelId, args.CategoryId);
+         }},
+    {.Kind = QueryWindowKind::DownloadedNodes,
+     .WindowName = "frmQueryDownloadedNodes",
+     .NodeFrameName = "modDownloadedNodes",
+     .Title = "Downloaded Nodes",
+     .Upper = QueryUpperList::None,
+     .Toolbar = Layout::TitleAlone,
+     .Choosers = false,
+     .InitialFilter = NoFilter,
+     .HostActions = EnclosureToggle,
+     .ColumnClick = NodeColumnClick::DateOrChannel,
+     .ReleaseOnHide = false,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryDownloadedNodes(args.Order, args.Filter, args.TitleFilter);
+         }},
+    {.Kind = QueryWindowKind::EnclosureNodes,
+     .WindowName = "frmQueryEnclosureNode",
+     // "mop", not "mod": the frame's name as it has always been.
+     .NodeFrameName = "mopEnclosureNode",
+     .Title = "Nodes with enclosure",
+     .Upper = QueryUpperList::None,
+     .Toolbar = Layout::TwoRows,
+     .Choosers = false,
+     .InitialFilter = EnclosureReadyOnly,
+     .HostActions = EnclosureToggle,
+     .ColumnClick = NodeColumnClick::DateOrChannel,
+     .ReleaseOnHide = false,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryEnclosureNodes(args.Order, args.Filter, args.TitleFilter);
+         }},
+    {.Kind = QueryWindowKind::NodesByChannel,
+     .WindowName = "frmQueryNodesByChannel",
+     .NodeFrameName = "modNodesByChannel",
+     .Title = "Nodes in selected channel",
+     .Upper = QueryUpperList::Channels,
+     .Toolbar = Layout::TwoRows,
+     .Choosers = false,
+     .InitialFilter = NoFilter,
+     .HostActions = HostActionBit(Host::UnreadOnly),
+     .ColumnClick = NodeColumnClick::None,
+     .ReleaseOnHide = true,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryNodesByChannel(args.Order, args.Filter, args.ChannelId, args.TitleFilter);
+         }},
+    {.Kind = QueryWindowKind::NodesByCategory,
+     .WindowName = "frmQueryNodesByCategory",
+     .NodeFrameName = "modNodesByCategory",
+     .Title = "Nodes in selected categories",
+     .Upper = QueryUpperList::Categories,
+     .Toolbar = Layout::TwoRows,
+     .Choosers = false,
+     .InitialFilter = NoFilter,
+     .HostActions = 0,
+     .ColumnClick = NodeColumnClick::CategoryOrder,
+     .ReleaseOnHide = true,
+     .Query =
+         [](cNodeChannelTable& table, const cNodeQueryArgs& args) {
+             table.QueryNodesByCategory(args.Order, args.TitleFilter, args.CategoryId);
+         }},
 };
 
 } // namespace
