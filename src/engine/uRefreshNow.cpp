@@ -24,14 +24,6 @@ void RecomputeFlaggedCounters(cSQLDatabase& database) {
         cCategoryStatJob().Run();
 }
 
-// The new items this process has stored for the channels so far.
-int64_t NewItemsStoredFor(const QList<int64_t>& channelIds) {
-    int64_t items = 0;
-    for (int64_t id : channelIds)
-        items += ItemsStoredAsNew(id);
-    return items;
-}
-
 } // namespace
 
 QList<int64_t> ChannelsToRefresh(cSQLDatabase& database, bool everyChannel) {
@@ -42,7 +34,7 @@ QList<int64_t> ChannelsToRefresh(cSQLDatabase& database, bool everyChannel) {
 
 cRefreshNow::cRefreshNow(cSQLDatabase& database, const QList<int64_t>& channelIds)
     : FDatabase(database), FChannelIds(channelIds), FFaultsBefore(LastDatabaseFault().Serial),
-      FItemsBefore(NewItemsStoredFor(channelIds)) {}
+      FItemsBefore(ItemsStoredAsNew()) {}
 
 void QueueChannelUpdates(cThreadPool& pool, const QList<int64_t>& channelIds) {
     for (int64_t id : channelIds)
@@ -72,7 +64,7 @@ cRefreshOutcome cRefreshNow::Finish() {
         }
         outcome.Failures.append({id, channel.Title, channel.Url, channel.Reason});
     }
-    outcome.NewItems = static_cast<int>(NewItemsStoredFor(FChannelIds) - FItemsBefore);
+    outcome.NewItems = static_cast<int>(ItemsStoredAsNew() - FItemsBefore);
     // The statistics jobs swallow their errors too.
     RaiseDatabaseFaultSince(FFaultsBefore);
     return outcome;

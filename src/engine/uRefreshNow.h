@@ -56,8 +56,7 @@ private:
     cSQLDatabase& FDatabase;
     const QList<int64_t> FChannelIds;
     const uint64_t FFaultsBefore;
-    // Counted as they are stored, by this process's refreshes of these
-    // channels only: counting the channels' rows cost two reads of every
-    // item's index entry.
+    // Counted as they are stored, by this process's refreshes: counting the
+    // channels' rows cost two reads of every item's index entry.
     const int64_t FItemsBefore;
 };

@@ -13,10 +13,8 @@
 #include "storage/uErrors.h"
 #include "storage/uSQLValue.h"
 
-#include <QHash>
-
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -25,21 +23,12 @@ bool Named(cXMLNode node, const char* name) {
     return cXML::QualifiedName(node) == name;
 }
 
-std::mutex& NewItemsLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-QHash<int64_t, int64_t>& NewItemsByChannel() {
-    static QHash<int64_t, int64_t> counts;
-    return counts;
-}
+std::atomic<int64_t> NewItemsStored{0};
 
 } // namespace
 
-int64_t ItemsStoredAsNew(int64_t channelId) {
-    const std::lock_guard<std::mutex> hold(NewItemsLock());
-    return NewItemsByChannel().value(channelId);
+int64_t ItemsStoredAsNew() {
+    return NewItemsStored.load();
 }
 
 bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead,
@@ -48,10 +37,7 @@ bool cChannel::StoreRefresh(cRefreshTables& tables, bool feedRead,
     bool stored = false;
     Owner->Database().InTransaction([&] { stored = store.Run(); });
     // Counted once committed: a transaction rolled back stored none.
-    if (store.NewItemCount() > 0) {
-        const std::lock_guard<std::mutex> hold(NewItemsLock());
-        NewItemsByChannel()[ID()] += store.NewItemCount();
-    }
+    NewItemsStored += store.NewItemCount();
     return stored;
 }
 

@@ -105,6 +105,8 @@ public:
 // The IDs of the channels OpenDueChannels loads, without loading them.
 QList<int64_t> DueChannelIds(cSQLDatabase& database);
 
-// How many items this process has stored as new for the channel so far:
-// the items a refresh stored are the difference of two readings.
-int64_t ItemsStoredAsNew(int64_t channelId);
+// How many items the refreshes of this process have stored as new so far,
+// counted as each store commits: the items a pass of refreshes brought are
+// the difference of two readings. The one count of new items, for the
+// window's status panel and the companion's refresh summary alike.
+int64_t ItemsStoredAsNew();

@@ -1,16 +1,14 @@
 #include "ui/shell/uEngineStatus.h"
 
 #include "engine/uThreadPool.h"
+#include "ingest/uChannel.h"
 #include "model/uOMChannel.h"
-#include "model/uOMNode.h"
 #include "readmodels/uChannelState.h"
 #include "storage/uDTFormat.h"
 #include "storage/uErrors.h"
 #include "storage/uSQLLiteImp.h"
 #include "ui/chrome/uCountedText.h"
 #include "ui/common/uUiLog.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -35,7 +33,7 @@ QStringList FailingFeeds(cSQLDatabase& database) {
 } // namespace
 
 TEngineStatus::TEngineStatus(cSQLDatabase& database, cThreadPool& pool, QWidget* parent)
-    : QLabel(parent), FDatabase(database), FPool(pool),
+    : QLabel(parent), FDatabase(database), FPool(pool), FItemsBefore(ItemsStoredAsNew()),
       // Faults raised before the window existed were reported where they
       // happened (the start-up failed, or its caller handled them).
       FFaultSerial(LastDatabaseFault().Serial) {
@@ -46,8 +44,6 @@ TEngineStatus::TEngineStatus(cSQLDatabase& database, cThreadPool& pool, QWidget*
     setContentsMargins(6, 0, 6, 0);
     FFinished = FPool.FinishedUpdateCount();
     try {
-        FSeenVersion = FDatabase.OtherConnectionsVersion();
-        FNodesBefore = CountStoredNodes(FDatabase);
         // A first start shows empty lists: the panel says where to begin.
         if (CountChannels(FDatabase) == 0)
             setText(QStringLiteral("No feeds yet: Channel > Insert a new feed (Ctrl+N), or "
@@ -73,13 +69,11 @@ void TEngineStatus::Poll() {
         if (running > 0) {
             progress = Counted(running, "channel", "channels").prepend(QStringLiteral("Updating "));
         } else if (passEnded) {
-            const int64_t nodes = CountStoredNodes(FDatabase);
+            const int64_t stored = ItemsStoredAsNew();
             progress = QStringLiteral("Last update %1: %2")
                            .arg(LocalNow().toString(QStringLiteral("HH:mm")),
-                                Counted(std::max<int64_t>(0, nodes - FNodesBefore), "new item",
-                                        "new items"));
-            FNodesBefore = nodes;
-            FSeenVersion = FDatabase.OtherConnectionsVersion();
+                                Counted(stored - FItemsBefore, "new item", "new items"));
+            FItemsBefore = stored;
             // A feed that keeps failing would otherwise go unnoticed: its
             // rows look like those of a feed with nothing new. A fault of
             // this query leaves the summary above as it is.
@@ -95,11 +89,6 @@ void TEngineStatus::Poll() {
             } catch (const EVelmoraError& error) {
                 qCWarning(UiLog) << "failing feeds not read:" << error.Message();
             }
-        } else if (const int64_t version = FDatabase.OtherConnectionsVersion();
-                   version != FSeenVersion) {
-            // Idle: the count the next pass is measured from.
-            FNodesBefore = CountStoredNodes(FDatabase);
-            FSeenVersion = version;
         }
     } catch (const EVelmoraError& error) {
         qCWarning(UiLog) << "status not read:" << error.Message();

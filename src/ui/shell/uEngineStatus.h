@@ -9,7 +9,8 @@ class cSQLDatabase;
 class cThreadPool;
 
 // The status panel: "Updating N channels" while update jobs run, then when
-// the last pass ended, how many items it brought and how many feeds are
+// the last pass ended, how many new items its refreshes stored (the count
+// velmora-cli refresh reports too) and how many feeds are
 // failing (named with their reasons in the hint); before any of that,
 // without subscriptions, how to add one. Polls the pool once a
 // second; a pass that began and ended between two looks is shown as well.
@@ -40,10 +41,9 @@ private:
     QTimer FTimer;
     int FRunning = 0;
     uint64_t FFinished = 0;
-    // The stored nodes when no update last ran, recounted only after other
-    // connections committed.
-    int64_t FNodesBefore = 0;
-    int64_t FSeenVersion = -1;
+    // The items this process's refreshes had stored as new when the last
+    // pass ended: the next pass brought what it stores beyond them.
+    int64_t FItemsBefore;
     uint64_t FFaultSerial;
     // The fault's sentence on show; empty when none is.
     QString FFaultShown;

@@ -1,5 +1,6 @@
 #include "ui/shell/uEngineStatus.h"
 
+#include "TestHttpServer.h"
 #include "UiTestSupport.h"
 #include "engine/uMainThreadDispatcher.h"
 #include "engine/uThreadPool.h"
@@ -16,18 +17,43 @@
 
 namespace {
 
-// An update that stores one item, once the test lets it.
+// A feed of one item that no earlier feed of the test held.
+QByteArray FeedWithANewItem() {
+    static int served = 0;
+    ++served;
+    return QStringLiteral("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed</title>"
+                          "<link>http://example.org/</link><description>d</description><item>"
+                          "<title>Item %1</title><link>http://example.org/%1</link>"
+                          "<guid>item-%1</guid></item></channel></rss>")
+        .arg(served)
+        .toUtf8();
+}
+
+// A channel whose feed the server serves with one new item.
+[[nodiscard]] cTestHttpServer::cRoute ServeChannel(cTestHttpServer& server, int64_t channelId) {
+    const std::string path = "/feed" + std::to_string(channelId) + ".rss";
+    cSQLDatabase database;
+    database.Open(GetConfig().MainDatabasePath());
+    database.Execute(QStringLiteral("insert or replace into Channel (ID, Title, ChannelURL, "
+                                    "NextUpdateDateTime_UTC) values (%1, 'Feed', '%2', '')")
+                         .arg(channelId)
+                         .arg(server.Url(path)));
+    cTestEndpoint feed;
+    feed.Body = FeedWithANewItem();
+    return server.Serve(path, feed);
+}
+
+// A real refresh of the channel, once the test lets it.
 class cHeldUpdate : public cUpdateJob {
 public:
-    cHeldUpdate(std::mutex& lock, std::condition_variable& signal, bool& open)
-        : cUpdateJob(1), FLock(lock), FSignal(signal), FOpen(open) {}
+    cHeldUpdate(int64_t channelId, std::mutex& lock, std::condition_variable& signal, bool& open)
+        : cUpdateJob(channelId), FLock(lock), FSignal(signal), FOpen(open) {}
     void Run() override {
-        std::unique_lock<std::mutex> hold(FLock);
-        FSignal.wait(hold, [this] { return FOpen; });
-        cSQLDatabase database;
-        database.Open(GetConfig().MainDatabasePath());
-        database.Execute(QStringLiteral("insert into Node (ParentChannelId, Title) "
-                                        "values (1, 'new')"));
+        {
+            std::unique_lock<std::mutex> hold(FLock);
+            FSignal.wait(hold, [this] { return FOpen; });
+        }
+        cUpdateJob::Run();
     }
 
 private:
@@ -56,6 +82,14 @@ class EngineStatusTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every test starts without feeds.
+    void init() {
+        cSQLDatabase database;
+        database.Open(GetConfig().MainDatabasePath());
+        for (const char* table : {"Channel", "Node", "ChannelFetch", "ChannelStat"})
+            database.Execute(QStringLiteral("delete from ") + QLatin1String(table));
+    }
+
     void showsRunningUpdatesThenWhatTheyBrought() {
         cDirectDispatcher dispatcher;
         cThreadPool pool(2, dispatcher);
@@ -68,8 +102,10 @@ private slots:
         std::mutex lock;
         std::condition_variable signal;
         bool open = false;
-        pool.AddJob(std::make_unique<cHeldUpdate>(lock, signal, open));
-        pool.AddJob(std::make_unique<cHeldUpdate>(lock, signal, open));
+        const auto first = ServeChannel(FServer, 1);
+        const auto second = ServeChannel(FServer, 2);
+        pool.AddJob(std::make_unique<cHeldUpdate>(1, lock, signal, open));
+        pool.AddJob(std::make_unique<cHeldUpdate>(2, lock, signal, open));
         status.Poll();
         QCOMPARE(status.text(), QStringLiteral("Updating 2 channels"));
 
@@ -93,7 +129,8 @@ private slots:
         cSQLDatabase database;
         database.Open(GetConfig().MainDatabasePath());
         TEngineStatus status(database, pool, nullptr);
-        // Another process stores items while no update runs here.
+        // Another process stores items while no update runs here: they are
+        // not this window's news.
         cSQLDatabase other;
         other.Open(GetConfig().MainDatabasePath());
         other.Execute(QStringLiteral("insert into Node (ParentChannelId, Title) values (1, 'x')"));
@@ -175,7 +212,8 @@ private slots:
         std::mutex lock;
         std::condition_variable signal;
         bool open = false;
-        pool.AddJob(std::make_unique<cHeldUpdate>(lock, signal, open));
+        const auto feed = ServeChannel(FServer, 1);
+        pool.AddJob(std::make_unique<cHeldUpdate>(1, lock, signal, open));
         status.Poll();
         QCOMPARE(status.text(), summary);
         {
@@ -206,14 +244,17 @@ private:
         return QStringLiteral(
             "No feeds yet: Channel > Insert a new feed (Ctrl+N), or File > Import subscriptions");
     }
-    // One update that stores an item at once, run to its end.
-    static void RunPassStoringOneItem(cThreadPool& pool) {
+    // One refresh that stores a new item at once, run to its end.
+    void RunPassStoringOneItem(cThreadPool& pool) {
         std::mutex lock;
         std::condition_variable signal;
         bool open = true;
-        pool.AddJob(std::make_unique<cHeldUpdate>(lock, signal, open));
+        const auto feed = ServeChannel(FServer, 1);
+        pool.AddJob(std::make_unique<cHeldUpdate>(1, lock, signal, open));
         QTRY_COMPARE(pool.QueuedUpdateCount(), 0);
     }
+
+    cTestHttpServer FServer;
 };
 
 VELMORA_UI_TEST_MAIN(EngineStatusTest)
