@@ -4,11 +4,11 @@
 
 namespace {
 
-const QString Head =
+const QString CategoryListHead =
     QStringLiteral(" select c.id,c.libelle,s.Total,s.Unread,s.New from "
                    "CategoryStat s, Category c         where s.CategoryId = c.id ");
 
-QString OrderClause(int order) {
+QString CategoryListOrder(int order) {
     switch (order) {
     case 0:
         return QStringLiteral(" order by c.libelle");
@@ -44,12 +44,12 @@ cCategoryStatTable::cCategoryStatTable(cSQLDatabase& database)
     : cSQLTable(database, RecordClassOf<cCategoryStat>()) {}
 
 void cCategoryStatTable::QueryCategoryStats(int order, const QString& nameFilter) {
-    QString text = Head;
+    QString text = CategoryListHead;
     if (!nameFilter.isEmpty())
         text += QStringLiteral(" and c.libelle like ") % LikePattern(nameFilter);
-    Query(text % OrderClause(order));
+    Query(text % CategoryListOrder(order));
 }
 
 void cCategoryStatTable::QueryCategoriesWithNew() {
-    Query(Head % QStringLiteral(" and s.new <> 0 order by c.libelle "));
+    Query(CategoryListHead % QStringLiteral(" and s.new <> 0 order by c.libelle "));
 }

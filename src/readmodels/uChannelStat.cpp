@@ -4,11 +4,11 @@
 
 namespace {
 
-const QString Head = QStringLiteral(
+const QString ChannelListHead = QStringLiteral(
     " select c.id,c.title,c.link,c.lastupdatetime_utc,s.total,s.unread,s.new,c.IsoLanguageCode,"
     "c.channelurl from channel c, channelstat s where c.id = s.channelid");
 
-QString OrderClause(int order) {
+QString ChannelListOrder(int order) {
     switch (order) {
     case 0:
         return QStringLiteral(" order by c.title ");
@@ -54,12 +54,12 @@ cChannelStatTable::cChannelStatTable(cSQLDatabase& database)
     : cSQLTable(database, RecordClassOf<cChannelStat>()) {}
 
 void cChannelStatTable::QueryChannelStats(int order, const QString& titleFilter) {
-    QString text = Head;
+    QString text = ChannelListHead;
     if (!titleFilter.isEmpty())
         text += QStringLiteral(" and c.title like ") % LikePattern(titleFilter);
-    Query(text % OrderClause(order));
+    Query(text % ChannelListOrder(order));
 }
 
 void cChannelStatTable::QueryChannelsWithNew() {
-    Query(Head % QStringLiteral(" and s.new <> 0 order by c.title "));
+    Query(ChannelListHead % QStringLiteral(" and s.new <> 0 order by c.title "));
 }

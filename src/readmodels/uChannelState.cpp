@@ -4,7 +4,7 @@
 
 namespace {
 
-const QString Head = QStringLiteral(
+const QString ChannelStateHead = QStringLiteral(
     "select c.ID, c.Title, c.ChannelURL, c.LastUpdateTime_UTC, c.IsLastUpdateOk, "
     "coalesce(s.Total, 0), coalesce(s.Unread, 0), coalesce(s.New, 0), "
     "coalesce(f.HttpStatus, 0), coalesce(f.FailureReason, '') from Channel c "
@@ -52,7 +52,7 @@ cChannelStateTable::cChannelStateTable(cSQLDatabase& database)
 
 void cChannelStateTable::QueryChannelStates(int order, const QString& titleFilter,
                                             bool failingOnly) {
-    QString text = Head;
+    QString text = ChannelStateHead;
     if (failingOnly)
         text += QStringLiteral(" and c.IsLastUpdateOk = 0 and c.LastUpdateTime_UTC <> ''");
     if (!titleFilter.isEmpty())

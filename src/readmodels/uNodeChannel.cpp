@@ -21,7 +21,7 @@ const QString EnclosureListHead =
     Columns + QStringLiteral(" join node2enclosure on node2enclosure.nodeid = node.id  join "
                              "enclosure on node2enclosure.enclosureid = enclosure.id  where ");
 
-QString OrderClause(NodeOrder order) {
+QString NodeListOrder(NodeOrder order) {
     switch (order) {
     case NodeOrder::ByDate:
         return QStringLiteral(" order by node.DateTimeNode_UTC DESC ");
@@ -201,7 +201,8 @@ void cNodeChannelTable::RunList(const QString& head, const QString& conditions, 
     QString text = head % conditions % FilterConditions(filter & honouredFilter);
     if (!titleFilter.isEmpty())
         text += QStringLiteral(" and node.Title like ") % LikePattern(titleFilter);
-    text += OrderClause(order) % QStringLiteral(" limit ") % NumberText(GetConfig().NodeListLimit);
+    text +=
+        NodeListOrder(order) % QStringLiteral(" limit ") % NumberText(GetConfig().NodeListLimit);
     Query(text);
 }
 
