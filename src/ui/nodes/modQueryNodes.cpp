@@ -1,5 +1,6 @@
 #include "ui/nodes/modQueryNodes.h"
 
+#include "ingest/uFeedDiscovery.h"
 #include "model/uOMEnclosure.h"
 #include "platform/uDesktopServices.h"
 #include "ui/chrome/uFlowLayout.h"
@@ -324,8 +325,11 @@ void TmodNodes::BrowseNode() {
     preview.Description = index.data(cNodeListModel::DescriptionRole).toString();
     preview.Link = index.data(cNodeListModel::LinkRole).toString();
     FPreview.ShowNodePreview(preview);
+    // Only web addresses are followed: a feed's file:, javascript: or
+    // data: link would read local files or run script. Encoded first, as
+    // the browser would load it, so that a blank in a path is no refusal.
     const QUrl link(preview.Link);
-    if (IsFollowableFeedLink(link))
+    if (IsWebAddress(link.toString(QUrl::FullyEncoded)))
         FPreview.Navigate(link);
 }
 

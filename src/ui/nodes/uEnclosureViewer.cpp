@@ -22,8 +22,3 @@ EnclosureViewer ViewerForEnclosure(const QString& path) {
                ? EnclosureViewer::EmbeddedBrowser
                : EnclosureViewer::DesktopApplication;
 }
-
-bool IsFollowableFeedLink(const QUrl& link) {
-    const QString scheme = link.scheme().toLower();
-    return link.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}

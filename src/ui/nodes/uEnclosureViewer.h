@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 
 // Where a downloaded enclosure opens. Its file keeps the extension of its
 // address, which a stranger chose: loaded as a local page (x.html, x.svg),
@@ -13,8 +12,3 @@ enum class EnclosureViewer { EmbeddedBrowser, DesktopApplication };
 
 // By the file's extension, in any letter case.
 EnclosureViewer ViewerForEnclosure(const QString& path);
-
-// Whether the embedded browser follows a link that came from a feed: only
-// web addresses (http, https). Others (file:, javascript:, data:, ...)
-// would read local files or run script; they are shown, not followed.
-bool IsFollowableFeedLink(const QUrl& link);

@@ -3,6 +3,7 @@
 #include "engine/uRefreshNow.h"
 #include "engine/uThUpdateScheduler.h"
 #include "engine/uThreadPool.h"
+#include "ingest/uFeedDiscovery.h"
 #include "ui/channels/fChannelDetail.h"
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uWindowChrome.h"
@@ -11,7 +12,6 @@
 #include "ui/common/uAddFeed.h"
 #include "ui/common/uListErrors.h"
 #include "ui/export/fExportHTML.h"
-#include "ui/nodes/uEnclosureViewer.h"
 #include "ui/shell/uEngineStatus.h"
 #include "ui/shell/uSubscriptionFiles.h"
 
@@ -473,7 +473,8 @@ void TfrmMainClient::BrowseTypedAddress() {
     // file (file:), run script in the page on show (javascript:) or make
     // one up (data:) is not loaded from it either.
     const QUrl address = QUrl::fromUserInput(typed);
-    if (IsFollowableFeedLink(address) || address.scheme() == QLatin1String("about"))
+    if (IsWebAddress(address.toString(QUrl::FullyEncoded)) ||
+        address.scheme() == QLatin1String("about"))
         Browser().load(address);
 }
 
