@@ -55,10 +55,14 @@ public:
         });
     }
     cRun Run(const QStringList& arguments, const std::function<void()>& inChild) const {
+        return RunProgram(QStringLiteral(VELMORA_CLI), arguments, inChild);
+    }
+    cRun RunProgram(const QString& program, const QStringList& arguments,
+                    const std::function<void()>& inChild) const {
         QProcess process;
         process.setProcessEnvironment(Environment());
         process.setChildProcessModifier(inChild);
-        process.start(QStringLiteral(VELMORA_CLI), arguments);
+        process.start(program, arguments);
         process.waitForFinished(60000);
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -621,14 +625,43 @@ TEST(Cli, MarkingReadOnAFullDiskFailsAndLeavesEveryItemUnread) {
               0);
 }
 
+namespace {
+
+// Whether a user who is neither owner nor in the group may pass through
+// every folder above path.
+bool OthersCanReach(const QString& path) {
+    for (QFileInfo step(QFileInfo(path).absolutePath()); !step.isRoot();
+         step = QFileInfo(step.absolutePath())) {
+        struct stat status {};
+        if (stat(QFile::encodeName(step.absoluteFilePath()).constData(), &status) != 0 ||
+            (status.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TEST(Cli, AReadOnlyDataFolderIsNamedAsSuch) {
     cCli cli;
     const QString folder = QFileInfo(cli.DatabasePath()).absolutePath();
     // Permissions do not bind root: as root, the command runs as nobody,
-    // who is given the home folder.
+    // who is given the home folder and a copy of the command in a folder
+    // open to all, since the checkout may lie in one only its owner enters.
     constexpr uid_t Nobody = 65534;
     const bool root = geteuid() == 0;
+    QString program = QStringLiteral(VELMORA_CLI);
+    QTemporaryDir open;
     if (root) {
+        ASSERT_TRUE(open.isValid());
+        ASSERT_EQ(chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+        program = open.filePath(QStringLiteral("velmora-cli"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_CLI), program));
+        ASSERT_EQ(chmod(QFile::encodeName(program).constData(), 0755), 0);
+        for (const QString& needed : {program, cli.Home()})
+            if (!OthersCanReach(needed))
+                GTEST_SKIP() << "the user nobody cannot reach " << needed.toStdString()
+                             << ": a folder above it is closed to others";
         ASSERT_EQ(chown(QFile::encodeName(cli.Home()).constData(), Nobody, Nobody), 0);
         QDirIterator tree(cli.Home(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                           QDirIterator::Subdirectories);
@@ -636,7 +669,7 @@ TEST(Cli, AReadOnlyDataFolderIsNamedAsSuch) {
             ASSERT_EQ(chown(QFile::encodeName(tree.next()).constData(), Nobody, Nobody), 0);
     }
     ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    const cRun run = cli.Run({QStringLiteral("channels")}, [root] {
+    const cRun run = cli.RunProgram(program, {QStringLiteral("channels")}, [root] {
         if (root && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
             _exit(99);
     });
