@@ -379,7 +379,7 @@ void ChannelDetailTest::screenshotWithWholeColumnCaptions() {
     QVERIFY(!SaveScreenshot(*FWindow, QStringLiteral("channel_detail")).isEmpty());
 }
 
-VELMORA_UI_TEST_MAIN(ChannelDetailTest)
+VELMORA_UI_TEST(ChannelDetailTest)
 
 void ChannelDetailTest::aChannelShowsItsLastFailedDownloadAndWhy() {
     // Gamma's enclosure failed, as the download job records it.

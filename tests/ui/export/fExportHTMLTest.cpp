@@ -270,5 +270,5 @@ private:
     cShowCounter FProgressShows;
 };
 
-VELMORA_UI_TEST_MAIN(ExportHTMLTest)
+VELMORA_UI_TEST(ExportHTMLTest)
 #include "fExportHTMLTest.moc"

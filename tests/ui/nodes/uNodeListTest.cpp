@@ -379,5 +379,5 @@ void NodeListTest::rightToLeftTextIsDrawnAtTheRightEdge() {
     QVERIFY2(frenchLeft <= 10 && frenchRight < 150, qPrintable(QString::number(frenchRight)));
 }
 
-VELMORA_UI_TEST_MAIN(NodeListTest)
+VELMORA_UI_TEST(NodeListTest)
 #include "uNodeListTest.moc"

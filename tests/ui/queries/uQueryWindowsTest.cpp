@@ -542,5 +542,5 @@ void QueryWindowsTest::screenshotsAtDockWidths() {
     }
 }
 
-VELMORA_UI_TEST_MAIN(QueryWindowsTest)
+VELMORA_UI_TEST(QueryWindowsTest)
 #include "uQueryWindowsTest.moc"

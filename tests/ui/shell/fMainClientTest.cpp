@@ -828,6 +828,6 @@ private:
     std::unique_ptr<TfrmMainClient> FMain;
 };
 
-VELMORA_UI_WINDOW_TEST_MAIN(MainClientTest)
+VELMORA_UI_WINDOW_TEST(MainClientTest)
 
 #include "fMainClientTest.moc"

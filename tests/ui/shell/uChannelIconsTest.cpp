@@ -161,6 +161,6 @@ private:
     std::unique_ptr<TfrmMainClient> FMain;
 };
 
-VELMORA_UI_WINDOW_TEST_MAIN(ChannelIconsTest)
+VELMORA_UI_WINDOW_TEST(ChannelIconsTest)
 
 #include "uChannelIconsTest.moc"

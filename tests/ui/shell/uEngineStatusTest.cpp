@@ -257,6 +257,6 @@ private:
     cTestHttpServer FServer;
 };
 
-VELMORA_UI_TEST_MAIN(EngineStatusTest)
+VELMORA_UI_TEST(EngineStatusTest)
 
 #include "uEngineStatusTest.moc"

@@ -179,5 +179,5 @@ private:
     TNodeHints FHints;
 };
 
-VELMORA_UI_TEST_MAIN(NodeHintsTest)
+VELMORA_UI_TEST(NodeHintsTest)
 #include "uNodeHintsTest.moc"

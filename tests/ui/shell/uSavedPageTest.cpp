@@ -289,5 +289,5 @@ void SavedPageTest::markupReadOtherwiseByTheBrowserRunsNothing() {
              qPrintable(FPage->Runs.join(QStringLiteral(", ")) + u'\n' + html));
 }
 
-VELMORA_UI_TEST_MAIN(SavedPageTest)
+VELMORA_UI_TEST(SavedPageTest)
 #include "uSavedPageTest.moc"

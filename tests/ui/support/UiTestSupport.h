@@ -1,9 +1,5 @@
 #pragma once
 
-#include "engine/uThreadPool.h"
-#include "ui/shell/uQtDispatcher.h"
-#include "ui/shell/uVelmoraApplication.h"
-
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -34,25 +30,23 @@ QString SaveScreenshot(const QPixmap& picture, const QString& name);
 // dialog nobody answers. Gives up after 10 s.
 void WhenModalShows(const std::function<void(QWidget&)>& answer);
 
-#define VELMORA_UI_TEST_MAIN(TestObject)                                                           \
-    int main(int argc, char** argv) {                                                              \
-        cUiTestHome home;                                                                          \
-        QApplication application(argc, argv);                                                      \
-        TestObject test;                                                                           \
-        const int result = QTest::qExec(&test, argc, argv);                                        \
-        /* Background jobs end before the application they may draw with. */                       \
-        GetThreadPool().Shutdown();                                                                \
-        return result;                                                                             \
-    }
+// How a test class is run: with a plain application, or (for tests of the
+// whole window) with the program's application object and the engine's
+// notices reaching the GUI thread as in the program.
+enum class eUiTestApplication { Plain, Program };
 
-// For tests of the whole window: the program's application object, and the
-// engine's notices reaching the GUI thread as in the program.
-#define VELMORA_UI_WINDOW_TEST_MAIN(TestObject)                                                    \
-    int main(int argc, char** argv) {                                                              \
-        cUiTestHome home;                                                                          \
-        TVelmoraApplication application(argc, argv);                                               \
-        TQtDispatcher dispatcher;                                                                  \
-        InstallMainThreadDispatcher(dispatcher);                                                   \
-        TestObject test;                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                    \
-    }
+// Adds a test class to the window tests' one executable, which runs the
+// class named by its first argument in a process of its own; returns true.
+bool RegisterUiTest(const char* name, eUiTestApplication application,
+                    int (*run)(int argc, char** argv));
+
+#define VELMORA_UI_TEST_REGISTERED(TestObject, application)                                        \
+    static const bool TestObject##Registered =                                                     \
+        RegisterUiTest(#TestObject, application, [](int argc, char** argv) {                       \
+            TestObject test;                                                                       \
+            return QTest::qExec(&test, argc, argv);                                                \
+        });
+#define VELMORA_UI_TEST(TestObject)                                                                \
+    VELMORA_UI_TEST_REGISTERED(TestObject, eUiTestApplication::Plain)
+#define VELMORA_UI_WINDOW_TEST(TestObject)                                                         \
+    VELMORA_UI_TEST_REGISTERED(TestObject, eUiTestApplication::Program)
