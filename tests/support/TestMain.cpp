@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-// Every test executable runs in a home folder of its own, with the data
+// Every test process runs in a home folder of its own, with the data
 // folder tree and both databases created, so that the configuration and the
 // identifier source never touch the user's real files.
 int main(int argc, char** argv) {
@@ -13,5 +13,10 @@ int main(int argc, char** argv) {
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
     EnsureDataFiles();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A run in which a test was skipped has not shown that everything
+    // holds: it says so to ctest, unless a failure says more.
+    if (result == 0 && testing::UnitTest::GetInstance()->skipped_test_count() > 0)
+        return VELMORA_SKIPPED_EXIT_CODE;
+    return result;
 }
