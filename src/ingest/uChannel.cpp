@@ -9,6 +9,7 @@
 #include "ingest/uHTMLParser.h"
 #include "ingest/uRefreshStore.h"
 #include "ingest/uRefreshTables.h"
+#include "model/uOMEnclosure.h"
 #include "storage/uDTFormat.h"
 #include "storage/uErrors.h"
 #include "storage/uSQLValue.h"
@@ -240,6 +241,9 @@ void cChannelTable::OpenChannel(int64_t channelId) {
 int64_t cChannelTable::AddChannel(const QString& url) {
     cChannel* channel = NewChannel();
     channel->SetChannelURL(url);
+    // A user subscribes to a podcast to get its media: each enclosure is
+    // offered for download (an icon to click, the "with Media" list).
+    channel->SetDefaultEnclosureStatus(dsOffered);
     channel->SetNextUpdateDateTime_UTC(QString());
     Database().SaveAllInTransaction();
     return channel->ID();

@@ -93,8 +93,9 @@ public:
     // Every channel due now: never scheduled, or scheduled at or before now.
     void OpenDueChannels();
     void OpenChannel(int64_t channelId);
-    // Stores a new channel for the URL as typed, due at once. A failed write
-    // is rolled back and raised. Returns the new channel's ID.
+    // Stores a new channel for the URL as typed, due at once, offering its
+    // enclosures for download. A failed write is rolled back and raised.
+    // Returns the new channel's ID.
     int64_t AddChannel(const QString& url);
     // Removes the channel with its items, their enclosures and their links,
     // and its ChannelFetch row, in one transaction; its statistics row,

@@ -104,6 +104,11 @@ void cOmChannelRecord::SetIsoLanguageCode(const QString& value) {
     MarkModified();
 }
 
+void cOmChannelRecord::SetDefaultEnclosureStatus(uint8_t value) {
+    F.DefaultEnclosureStatus = value;
+    MarkModified();
+}
+
 void cOmChannelRecord::SetChannelURL(const QString& value) {
     F.ChannelURL = value;
     MarkModified();

@@ -48,6 +48,7 @@ public:
 
     void SetTitle(const QString& value);
     void SetIsoLanguageCode(const QString& value);
+    void SetDefaultEnclosureStatus(uint8_t value);
     void SetChannelURL(const QString& value);
     void SetLink(const QString& value);
     void SetDescription(const QString& value);

@@ -2,11 +2,18 @@
 
 #include "storage/uSQLValue.h"
 
+#include <QHash>
+#include <QScopeGuard>
+
 bool cChannelDetailStat::WriteUpdate(QStringList& statements) {
     statements << QStringLiteral(" update Channel  set NextUpdateDateTime_UTC = ") %
                       QuotedText(F.NextUpdateDateTime_UTC) % u',' %
                       QStringLiteral(" Frequency = ") % QuotedText(FrequencyText(F.Frequency)) %
                       QStringLiteral(" where ID = ") % NumberText(F.Id);
+    if (F.DefaultEnclosureStatusChanged)
+        statements << QStringLiteral("update Channel set DefaultEnclosureStatus = ") %
+                          NumberText(F.DefaultEnclosureStatus) % QStringLiteral(" where ID = ") %
+                          NumberText(F.Id);
     return true;
 }
 
@@ -42,6 +49,12 @@ void cChannelDetailStat::SetNextUpdate(const QString& nextUpdate) {
     MarkModified();
 }
 
+void cChannelDetailStat::SetDefaultEnclosureStatus(uint8_t status) {
+    F.DefaultEnclosureStatus = status;
+    F.DefaultEnclosureStatusChanged = true;
+    MarkModified();
+}
+
 cChannelDetailStatTable::cChannelDetailStatTable(cSQLDatabase& database)
     : cSQLTable(database, RecordClassOf<cChannelDetailStat>()) {}
 
@@ -54,4 +67,13 @@ void cChannelDetailStatTable::QueryChannelDetails() {
                          "c.IsoLanguageCode,c.IsLastUpdateOk, c.Frequency,c.description,"
                          "c.NextUpdateDateTime_UTC  from channel c left join channelstat s on "
                          "c.id = s.channelid  order by c.Title "));
+    // What becomes of new enclosures, read beside the rows by channel.
+    QHash<int64_t, uint8_t> statuses;
+    TSQLLiteImp& connection = Database().Connection();
+    connection.PrepareQuery({QStringLiteral("select ID, DefaultEnclosureStatus from Channel")});
+    const auto closed = qScopeGuard([&connection] { connection.CloseQuery(); });
+    for (; !connection.Eof(); connection.Step())
+        statuses.insert(connection.ColumnInt64(0), static_cast<uint8_t>(connection.ColumnInt64(1)));
+    for (int row = 0; row < Count(); ++row)
+        Record(row)->LoadDefaultEnclosureStatus(statuses.value(Record(row)->Id()));
 }

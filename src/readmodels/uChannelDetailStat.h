@@ -8,7 +8,8 @@
 #include <cstdint>
 
 // A channel with its counters and schedule, for the channel detail window,
-// which changes the frequency and the next update time.
+// which changes the frequency, the next update time and what becomes of the
+// channel's new enclosures.
 class cChannelDetailStat : public cViewRecord {
 public:
     bool WriteUpdate(QStringList& statements) override;
@@ -27,9 +28,15 @@ public:
     const cFrequency& Frequency() const { return F.Frequency; }
     const QString& Description() const { return F.Description; }
     const QString& NextUpdateDateTime_UTC() const { return F.NextUpdateDateTime_UTC; }
+    // The status a new enclosure of the channel gets: not offered, offered
+    // or requested (dsNothing, dsOffered, dsRequested).
+    uint8_t DefaultEnclosureStatus() const { return F.DefaultEnclosureStatus; }
 
     void SetFrequency(int32_t days, int32_t hours, int32_t minutes);
     void SetNextUpdate(const QString& nextUpdate);
+    void SetDefaultEnclosureStatus(uint8_t status);
+    // The stored value, read beside the row: not an edit.
+    void LoadDefaultEnclosureStatus(uint8_t status) { F.DefaultEnclosureStatus = status; }
 
 private:
     struct cFields {
@@ -45,6 +52,8 @@ private:
         cFrequency Frequency;
         QString Description;
         QString NextUpdateDateTime_UTC;
+        uint8_t DefaultEnclosureStatus = 0;
+        bool DefaultEnclosureStatusChanged = false;
     } F;
 };
 
@@ -54,5 +63,7 @@ public:
 
     cChannelDetailStat* Record(int index) const { return ItemAs<cChannelDetailStat>(index); }
 
+    // Every channel with its counters, and what becomes of its new
+    // enclosures.
     void QueryChannelDetails();
 };

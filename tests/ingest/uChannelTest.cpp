@@ -424,6 +424,29 @@ TEST_F(Refresh, AnAttemptThatCannotBeStoredEndsTheFetchAndChangesNothing) {
     EXPECT_EQ(Count(QStringLiteral("ChannelFetch")), 0);
 }
 
+// A user subscribes to get the media: a new channel's enclosures are
+// offered for download. A channel stored with another choice keeps it.
+TEST_F(Refresh, ANewChannelOffersItsEnclosuresAndAChannelKeepsItsOwnChoice) {
+    auto feed = Server.Serve("/feed", Feed(RssWithCategories({})));
+    const int64_t id = Subscribe("/feed");
+    EXPECT_EQ(Row(QStringLiteral("select DefaultEnclosureStatus from Channel")),
+              QStringLiteral("5"));
+    ASSERT_TRUE(RunRefresh(id));
+    EXPECT_EQ(Row(QStringLiteral("select Status from Enclosure")), QStringLiteral("5"));
+
+    Database.Execute(QStringLiteral("update Channel set DefaultEnclosureStatus = 0"));
+    auto more = Server.Serve("/feed",
+                             Feed("<rss><channel><title>T</title><item><guid>c</guid><enclosure "
+                                  "url=\"http://e/c.mp3\" length=\"1\" type=\"audio/mpeg\"/></item>"
+                                  "</channel></rss>"));
+    ASSERT_TRUE(RunRefresh(id));
+    EXPECT_EQ(Row(QStringLiteral("select group_concat(Url || ':' || Status, '|') from (select "
+                                 "Url, Status from Enclosure order by Url)")),
+              QStringLiteral("http://e/a.mp3:5|http://e/c.mp3:0"));
+    EXPECT_EQ(Row(QStringLiteral("select DefaultEnclosureStatus from Channel")),
+              QStringLiteral("0"));
+}
+
 TEST_F(Refresh, AFailedStoreKeepsNothingOfTheRefreshAndLogsDownloadChannel) {
     auto feed = Server.Serve("/feed", Feed("<rss><channel><title>T</title><category>Cat</category>"
                                            "<item><guid>a</guid><enclosure url=\"u\"/></item>"

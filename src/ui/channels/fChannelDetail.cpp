@@ -1,6 +1,7 @@
 #include "ui/channels/fChannelDetail.h"
 
 #include "engine/uSubscriptions.h"
+#include "model/uOMEnclosure.h"
 #include "ui/channels/uChannelDetailModel.h"
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uReportList.h"
@@ -10,6 +11,7 @@
 #include "ui/common/uListErrors.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -113,6 +115,15 @@ QWidget* TfrmChannelDetail::CreateDetailPanel() {
     FChannelUrl = text("stChannelURL", QStringLiteral("URL"));
     FCounters = text("stChannelStat", QStringLiteral("Total, unread, new"));
     FLastDownloadFailure = text("stLastDownloadFailure", QStringLiteral("Last failed download"));
+    FMedia = new QComboBox(panel);
+    FMedia->setObjectName(QStringLiteral("cbMedia"));
+    FMedia->setToolTip(QStringLiteral("What becomes of the files (audio, video) new items carry"));
+    FMedia->addItem(QStringLiteral("not offered"), int(dsNothing));
+    FMedia->addItem(QStringLiteral("offered"), int(dsOffered));
+    FMedia->addItem(QStringLiteral("download new ones"), int(dsRequested));
+    FMedia->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FMedia->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    form->addRow(QStringLiteral("Media"), FMedia);
     FAskRefresh = new QCheckBox(QStringLiteral("Refresh channel ASAP"), panel);
     FAskRefresh->setObjectName(QStringLiteral("cbAskRefresh"));
     form->addRow(QString(), FAskRefresh);
@@ -120,6 +131,12 @@ QWidget* TfrmChannelDetail::CreateDetailPanel() {
     connect(FFrequency, &QLineEdit::textChanged, this, [this](const QString& typed) {
         if (FCurrentRow >= 0)
             FModel->SetFrequencyText(FCurrentRow, typed);
+    });
+    // Only the user's choice is an edit, not the panel showing a channel.
+    connect(FMedia, &QComboBox::activated, this, [this](int index) {
+        if (FCurrentRow >= 0)
+            FModel->SetDefaultEnclosureStatus(
+                FCurrentRow, static_cast<uint8_t>(FMedia->itemData(index).toInt()));
     });
     connect(FAskRefresh, &QCheckBox::toggled, this, [this](bool asap) {
         if (FCurrentRow >= 0)
@@ -157,6 +174,8 @@ void TfrmChannelDetail::ShowChannel(int row) {
     FCounters->SetFullText(channel.data(cChannelDetailModel::CountersRole).toString());
     FLastDownloadFailure->SetFullText(
         channel.data(cChannelDetailModel::LastDownloadFailureRole).toString());
+    FMedia->setCurrentIndex(
+        FMedia->findData(channel.data(cChannelDetailModel::DefaultEnclosureStatusRole)));
     FAskRefresh->setChecked(FModel->IsDue(row));
     FFrequency->setText(channel.data(cChannelDetailModel::FrequencyRole).toString());
 }
@@ -167,6 +186,7 @@ void TfrmChannelDetail::ClearDetails() {
                                 FLastUpdateTime, FChannelUrl, FCounters, FLastDownloadFailure})
         label->SetFullText(QString());
     FFrequency->clear();
+    FMedia->setCurrentIndex(-1);
     FAskRefresh->setChecked(false);
 }
 

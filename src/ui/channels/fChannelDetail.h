@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QTreeView;
 class TElidedLabel;
@@ -55,6 +56,7 @@ private:
     TElidedLabel* FCounters;
     TElidedLabel* FLastDownloadFailure;
     QCheckBox* FAskRefresh;
+    QComboBox* FMedia;
     // The row the edits apply to, or -1.
     int FCurrentRow = -1;
 };

@@ -65,6 +65,10 @@ void cChannelDetailModel::SetRefreshAsap(int row, bool asap) {
     });
 }
 
+void cChannelDetailModel::SetDefaultEnclosureStatus(int row, uint8_t status) {
+    Edit(row, [status](cChannelDetailStat& channel) { channel.SetDefaultEnclosureStatus(status); });
+}
+
 bool cChannelDetailModel::ApplyChanges() {
     if (RunGuarded("applying channel changes", [this] { FDatabase.SaveAllInTransaction(); }))
         return true;
@@ -131,6 +135,8 @@ QVariant cChannelDetailModel::data(const QModelIndex& index, int role) const {
         return channel->NextUpdateDateTime_UTC();
     case LastDownloadFailureRole:
         return FDownloadFailures.value(channel->Id());
+    case DefaultEnclosureStatusRole:
+        return int(channel->DefaultEnclosureStatus());
     default:
         return QVariant();
     }

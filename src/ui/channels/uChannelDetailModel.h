@@ -36,6 +36,8 @@ public:
         // The channel's last failed enclosure download and why; empty
         // without one.
         LastDownloadFailureRole,
+        // The status a new enclosure of the channel gets (an int).
+        DefaultEnclosureStatusRole,
     };
 
     // Opens the model's own connection on the main database.
@@ -55,6 +57,9 @@ public:
     // A refresh at the scheduler's next pass (the next update time becomes
     // now), or none for an hour.
     void SetRefreshAsap(int row, bool asap);
+    // What becomes of the channel's new enclosures: dsNothing, dsOffered or
+    // dsRequested.
+    void SetDefaultEnclosureStatus(int row, uint8_t status);
     // Writes every changed row in one transaction. When that fails nothing
     // is written and the rows are read again, so that they show what is
     // stored; returns whether the changes were written.

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -59,6 +60,7 @@ private slots:
     void addAChannelIsTheAddFeedDialogOnTheSharedConnection();
     void twoWindowsEditTheirOwnCopies();
     void aChannelShowsItsLastFailedDownloadAndWhy();
+    void theMediaChoiceShowsWhatIsStoredAndApplyWritesTheOneChosen();
     void screenshotWithWholeColumnCaptions();
 
 private:
@@ -392,6 +394,37 @@ void ChannelDetailTest::aChannelShowsItsLastFailedDownloadAndWhy() {
     QCOMPARE(Shown("stLastDownloadFailure"), QStringLiteral("http://c.example/15.mp3: ") + reason);
     Click(*FWindow, AlphaRow);
     QCOMPARE(Shown("stLastDownloadFailure"), QString());
+}
+
+void ChannelDetailTest::theMediaChoiceShowsWhatIsStoredAndApplyWritesTheOneChosen() {
+    FData->Database().Execute(
+        QStringLiteral("update Channel set DefaultEnclosureStatus = case ID when 1 then 5 else 0 "
+                       "end"));
+    delete FWindow;
+    FWindow = Open();
+    auto* media = FWindow->findChild<QComboBox*>(QStringLiteral("cbMedia"));
+    QVERIFY(media);
+    QCOMPARE(media->count(), 3);
+    Click(*FWindow, AlphaRow);
+    QCOMPARE(media->currentText(), QStringLiteral("offered"));
+    Click(*FWindow, BetaRow);
+    QCOMPARE(media->currentText(), QStringLiteral("not offered"));
+    // Chosen from the keyboard, as a user does with the list closed.
+    media->setFocus();
+    QTest::keyClick(media, Qt::Key_Down);
+    QTest::keyClick(media, Qt::Key_Down);
+    QCOMPARE(media->currentText(), QStringLiteral("download new ones"));
+    QCOMPARE(Stored("DefaultEnclosureStatus", 2), QStringLiteral("0"));
+    Press(*FWindow, "btApplyChange");
+    QCOMPARE(Stored("DefaultEnclosureStatus", 1), QStringLiteral("5"));
+    QCOMPARE(Stored("DefaultEnclosureStatus", 2), QStringLiteral("2"));
+    QCOMPARE(Stored("DefaultEnclosureStatus", 3), QStringLiteral("0"));
+    // Read again, the window shows what was written.
+    delete FWindow;
+    FWindow = Open();
+    Click(*FWindow, BetaRow);
+    QCOMPARE(FWindow->findChild<QComboBox*>(QStringLiteral("cbMedia"))->currentText(),
+             QStringLiteral("download new ones"));
 }
 
 #include "fChannelDetailTest.moc"
