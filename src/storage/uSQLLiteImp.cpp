@@ -174,6 +174,10 @@ bool ESQLiteException::IsDatabaseFault() const {
     return IsFaultCode(FExtendedCode);
 }
 
+bool ESQLiteException::IsDamagedFile() const {
+    return Code() == SQLITE_CORRUPT || Code() == SQLITE_NOTADB;
+}
+
 bool IsDatabaseFault(const std::exception& error) {
     const auto* database = dynamic_cast<const ESQLiteException*>(&error);
     return database && database->IsDatabaseFault();

@@ -27,6 +27,8 @@ public:
     // The file is missing, damaged, full, unreadable or unwritable: trying
     // again does not help, and the user has to be told.
     bool IsDatabaseFault() const;
+    // The file is damaged or is no database at all.
+    bool IsDamagedFile() const;
     // The plain sentence alone ("Database \"...\": the file is damaged");
     // empty unless IsDatabaseFault.
     QString Summary() const { return FSummary; }

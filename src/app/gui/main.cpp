@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     InstallMainThreadDispatcher(dispatcher);
     int exitCode = 0;
     try {
-        RequireDataFiles();
+        PrepareDataFiles();
         GetRefId();
         TdmVelmora data;
         TfrmLoadProgress loadProgress;
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
         mainWindow.StopEngine();
         GetThreadPool().Shutdown();
     } catch (const EVelmoraError& error) {
-        return StartUpFailed(error.Message());
+        return StartUpFailed(StartUpFailureMessage(error));
     }
     return exitCode;
 }

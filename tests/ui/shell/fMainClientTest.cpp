@@ -19,7 +19,6 @@
 #include "ui/nodes/modQueryNodes.h"
 #include "ui/shell/uNodeHints.h"
 #include "ui/shell/uQtDispatcher.h"
-#include "ui/shell/uStartUp.h"
 #include "ui/shell/uVelmoraApplication.h"
 
 #include <QAbstractItemView>
@@ -480,19 +479,6 @@ private slots:
         QEvent event(QEvent::User);
         QVERIFY(!QApplication::sendEvent(&raising, &event));
         QVERIFY(FMain->isVisible());
-    }
-
-    void aMissingDatabaseIsNamedAtStartUp() {
-        const QString path = GetConfig().MainDatabasePath();
-        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
-        QString message;
-        try {
-            RequireDataFiles();
-        } catch (const EVelmoraError& error) {
-            message = error.Message();
-        }
-        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
-        QCOMPARE(message, QStringLiteral("Missing database \"%1\"").arg(path));
     }
 
     void theKeyboardAloneDocksAListChoosesAChannelAndReadsAnItem() {

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
 
-    cUiTestHome home;
-    if (found->second.Application == eUiTestApplication::Program) {
+    const eUiTestApplication kind = found->second.Application;
+    cUiTestHome home(kind != eUiTestApplication::ProgramOnNewAccount);
+    if (kind != eUiTestApplication::Plain) {
         TVelmoraApplication application(count, arguments.data());
         TQtDispatcher dispatcher;
         InstallMainThreadDispatcher(dispatcher);

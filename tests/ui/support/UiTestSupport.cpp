@@ -8,10 +8,11 @@
 #include <QTimer>
 #include <QWidget>
 
-cUiTestHome::cUiTestHome() {
+cUiTestHome::cUiTestHome(bool withData) {
     qputenv("HOME", QFile::encodeName(FHome.path()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.path() + QStringLiteral("/.config")));
-    EnsureDataFiles();
+    if (withData)
+        EnsureDataFiles();
 }
 
 QString SaveScreenshot(QWidget& widget, const QString& name) {

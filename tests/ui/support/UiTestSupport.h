@@ -9,11 +9,12 @@
 class QPixmap;
 class QWidget;
 
-// A home folder of the test's own with the data tree and both databases,
-// set before anything reads the configuration.
+// A home folder of the test's own, set before anything reads the
+// configuration: with the data tree and both databases, or empty as on a
+// new account.
 class cUiTestHome {
 public:
-    cUiTestHome();
+    explicit cUiTestHome(bool withData);
 
 private:
     QTemporaryDir FHome;
@@ -32,8 +33,9 @@ void WhenModalShows(const std::function<void(QWidget&)>& answer);
 
 // How a test class is run: with a plain application, or (for tests of the
 // whole window) with the program's application object and the engine's
-// notices reaching the GUI thread as in the program.
-enum class eUiTestApplication { Plain, Program };
+// notices reaching the GUI thread as in the program; the last in an empty
+// home, as on a new account.
+enum class eUiTestApplication { Plain, Program, ProgramOnNewAccount };
 
 // Adds a test class to the window tests' one executable, which runs the
 // class named by its first argument in a process of its own; returns true.
@@ -50,3 +52,5 @@ bool RegisterUiTest(const char* name, eUiTestApplication application,
     VELMORA_UI_TEST_REGISTERED(TestObject, eUiTestApplication::Plain)
 #define VELMORA_UI_WINDOW_TEST(TestObject)                                                         \
     VELMORA_UI_TEST_REGISTERED(TestObject, eUiTestApplication::Program)
+#define VELMORA_UI_NEW_ACCOUNT_TEST(TestObject)                                                    \
+    VELMORA_UI_TEST_REGISTERED(TestObject, eUiTestApplication::ProgramOnNewAccount)

@@ -1,0 +1,111 @@
+#include "ui/shell/uStartUp.h"
+
+#include "UiTestSupport.h"
+#include "engine/uThreadPool.h"
+#include "storage/uConfig.h"
+#include "storage/uErrors.h"
+#include "storage/uSQLDataTabRec.h"
+#include "ui/common/dVelmora.h"
+#include "ui/common/fLoadProgress.h"
+#include "ui/shell/fMainClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+
+// Run in a home without any Velmora folder, as on a new account.
+class StartUpTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aNewAccountGetsItsFolderAndAWindowSayingWhereToBegin() {
+        const cConfig& config = GetConfig();
+        QVERIFY(!QFileInfo::exists(config.RootFolder));
+        PrepareDataFiles();
+        for (const QString& path : {config.DataFolder, config.CacheFolder, config.ImageCacheFolder,
+                                    config.MainDatabasePath(), config.ArchiveDatabasePath()})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        {
+            TdmVelmora data;
+            TfrmLoadProgress loadProgress;
+            TfrmMainClient window(data, loadProgress);
+            window.resize(1006, 721);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto* status = window.findChild<QLabel*>(QStringLiteral("panStatus"));
+            QVERIFY(status);
+            QCOMPARE(status->text(), QStringLiteral("No feeds yet: Channel > Insert a new feed "
+                                                    "(Ctrl+N), or File > Import subscriptions"));
+            QVERIFY(!SaveScreenshot(window, QStringLiteral("first-start")).isEmpty());
+            window.StopEngine();
+            GetThreadPool().Shutdown();
+        }
+        // The next start finds everything in place and creates nothing.
+        const QDateTime made = QFileInfo(config.MainDatabasePath()).lastModified();
+        PrepareDataFiles();
+        QCOMPARE(QFileInfo(config.MainDatabasePath()).lastModified(), made);
+    }
+
+    // Once the Velmora folder exists, what is missing in it may be on a
+    // drive not mounted yet: it is named, with how to create it.
+    void aMissingDatabaseOrDataFolderIsNamedWithHowToCreateIt() {
+        const cConfig& config = GetConfig();
+        const QString database = config.MainDatabasePath();
+        QVERIFY(QFile::rename(database, database + QStringLiteral(".away")));
+        QCOMPARE(StartUpError(),
+                 QStringLiteral("Missing database \"%1\": run \"velmora-cli init\" to create it")
+                     .arg(database));
+        QVERIFY(QFile::rename(database + QStringLiteral(".away"), database));
+
+        const QString away = config.RootFolder + QStringLiteral("/data-away");
+        QVERIFY(QDir().rename(config.DataFolder, away));
+        QCOMPARE(StartUpError(),
+                 QStringLiteral("Missing data folder \"%1\": run \"velmora-cli init\" to create "
+                                "it")
+                     .arg(config.DataFolder));
+        QVERIFY(!QFileInfo::exists(config.DataFolder));
+        QVERIFY(QDir().rename(away, config.DataFolder));
+    }
+
+    void aDamagedDatabaseIsNamedWithTheWayOut() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("velmora.dat"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        QString shown;
+        try {
+            cSQLDatabase damaged;
+            damaged.Open(path);
+        } catch (const EVelmoraError& error) {
+            shown = StartUpFailureMessage(error);
+        }
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("Database \"%1\": the file is not a database").arg(path)),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("Restore the file from a backup, or move it away "
+                                               "and run \"velmora-cli init\" to start with an "
+                                               "empty one.")),
+                 qPrintable(shown));
+        // Other failures are shown as they are.
+        QCOMPARE(StartUpFailureMessage(EVelmoraError(QStringLiteral("Something else"))),
+                 QStringLiteral("Something else"));
+    }
+
+private:
+    static QString StartUpError() {
+        try {
+            PrepareDataFiles();
+        } catch (const EVelmoraError& error) {
+            return error.Message();
+        }
+        return QString();
+    }
+};
+
+VELMORA_UI_NEW_ACCOUNT_TEST(StartUpTest)
+
+#include "uStartUpTest.moc"
