@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -403,6 +405,17 @@ QWidget* TfrmMainClient::CreateBrowserArea() {
     FBrowserArea->setPalette(white);
     auto* browserLayout = new QVBoxLayout(FBrowserArea);
     browserLayout->setContentsMargins(0, 0, 0, 0);
+    // The web view draws through OpenGL, and the first such widget in a
+    // shown window makes Qt destroy the window and create it anew (a flash,
+    // and a move under some window managers). A hidden OpenGL widget makes
+    // the window of that kind from the start, while the view itself, which
+    // costs half the start-up time, still starts only when first needed.
+    // Only where OpenGL works: elsewhere such a window could not draw.
+    if (QOpenGLContext probe; probe.create()) {
+        auto* openGlFromTheStart = new QOpenGLWidget(FBrowserArea);
+        openGlFromTheStart->setObjectName(QStringLiteral("glFromTheStart"));
+        openGlFromTheStart->hide();
+    }
     layout->addWidget(toolbar);
     layout->addWidget(FBrowserArea, 1);
     return area;

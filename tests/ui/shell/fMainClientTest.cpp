@@ -41,6 +41,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 #include <future>
 
 namespace {
@@ -307,19 +308,28 @@ private slots:
         QCOMPARE(ChannelCount(), before + 1);
     }
 
-    void browseWithAnEmptyAddressDoesNothingAndATypedOneLoads() {
+    // The browser, made on first use, joins the window without making its
+    // native window anew (which flashes it, and may move it).
+    void browseWithAnEmptyAddressDoesNothingAndATypedOneLoadsInTheSameWindow() {
         auto* address = FMain->findChild<QComboBox*>(QStringLiteral("cbUrl"));
         address->setEditText(QString());
         FMain->findChild<QAction*>(QStringLiteral("acBrowserURL"))->trigger();
         FMain->findChild<QAction*>(QStringLiteral("acGoBack"))->trigger();
         QVERIFY2(!FMain->findChild<QWebEngineView*>(QStringLiteral("web")),
                  "the browser is made on first use only");
+        QWindow* native = FMain->windowHandle();
+        const WId id = FMain->winId();
+        QSignalSpy nativeDestroyed(native, &QObject::destroyed);
         const int historyBefore = address->count();
         address->setEditText(QStringLiteral("about:blank"));
         FMain->findChild<QAction*>(QStringLiteral("acBrowserURL"))->trigger();
         auto* web = FMain->findChild<QWebEngineView*>(QStringLiteral("web"));
         QVERIFY(web);
         QTRY_COMPARE(web->url(), QUrl(QStringLiteral("about:blank")));
+        QTRY_VERIFY(web->isVisible());
+        QCOMPARE(nativeDestroyed.count(), 0);
+        QCOMPARE(FMain->windowHandle(), native);
+        QCOMPARE(FMain->winId(), id);
         QCOMPARE(address->count(), historyBefore);
         address->setEditText(QString());
         FMain->findChild<QAction*>(QStringLiteral("acBrowserURL"))->trigger();
