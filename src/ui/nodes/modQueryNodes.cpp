@@ -14,7 +14,9 @@
 #include "ui/nodes/uNodeRowDelegate.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -159,6 +161,17 @@ void TmodNodes::BuildItemActions() {
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded("a node action", [&] { (this->*handler)(); }); });
     }
+    const std::pair<const char*, void (TmodNodes::*)()> menuOnly[] = {
+        {"Mark as unread", &TmodNodes::MarkUnread},
+        {"Open in the system browser", &TmodNodes::OpenInSystemBrowser},
+        {"Copy link", &TmodNodes::CopyLink},
+    };
+    for (const auto& [caption, handler] : menuOnly) {
+        auto* action = new QAction(QString::fromLatin1(caption), this);
+        FMenuOnlyActions << action;
+        connect(action, &QAction::triggered, this,
+                [this, handler] { RunGuarded("a node action", [&] { (this->*handler)(); }); });
+    }
     FList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FList, &QWidget::customContextMenuRequested, this, &TmodNodes::ShowItemMenu);
 }
@@ -177,6 +190,14 @@ void TmodNodes::ShowItemMenu(const QPoint& at) {
     // The toolbar's captions are names; the hints say what each does.
     for (QAction* action : FList->actions())
         menu.addAction(action->icon(), action->toolTip(), action, &QAction::trigger);
+    menu.addSeparator();
+    const QModelIndex row = FModel->index(SelectedRow(), 0);
+    const QString link = row.data(cNodeListModel::LinkRole).toString();
+    // Only a web link goes to the desktop's browser (see BrowseNode).
+    FMenuOnlyActions[0]->setEnabled(row.data(cNodeListModel::HasBeenReadRole).toBool());
+    FMenuOnlyActions[1]->setEnabled(IsWebAddress(QUrl(link).toString(QUrl::FullyEncoded)));
+    FMenuOnlyActions[2]->setEnabled(!link.isEmpty());
+    menu.addActions(FMenuOnlyActions);
     menu.exec(FList->viewport()->mapToGlobal(at));
 }
 
@@ -355,6 +376,28 @@ void TmodNodes::OpenEnclosure() {
     default:
         break;
     }
+}
+
+void TmodNodes::MarkUnread() {
+    const int row = SelectedRow();
+    if (row >= 0)
+        FModel->MarkUnread(row);
+}
+
+void TmodNodes::OpenInSystemBrowser() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QUrl link(FModel->index(row, 0).data(cNodeListModel::LinkRole).toString());
+    if (IsWebAddress(link.toString(QUrl::FullyEncoded)))
+        ::OpenInSystemBrowser(link);
+}
+
+void TmodNodes::CopyLink() {
+    const int row = SelectedRow();
+    if (row >= 0)
+        QGuiApplication::clipboard()->setText(
+            FModel->index(row, 0).data(cNodeListModel::LinkRole).toString());
 }
 
 void TmodNodes::DownloadPage() {

@@ -58,6 +58,11 @@ public:
     void BrowseNode();
     void OpenEnclosure();
     void DownloadPage();
+    // More on the selected row, from its context menu: mark it unread,
+    // open its web link in the desktop's browser, copy its link.
+    void MarkUnread();
+    void OpenInSystemBrowser();
+    void CopyLink();
 
 signals:
     void TitleClicked();
@@ -84,5 +89,7 @@ private:
     QToolButton* FHostButtons[3] = {};
     QAction* FHostActions[3] = {};
     QTreeView* FList = nullptr;
+    // The context menu's entries after the toolbar's item actions.
+    QList<QAction*> FMenuOnlyActions;
     ToolbarLayout FLayout = ToolbarLayout::TwoRows;
 };

@@ -39,6 +39,10 @@ void cNodeListModel::MarkRead(int row) {
     SaveRow(row, [](cNodeChannel& node) { node.SetHasBeenRead(true); });
 }
 
+void cNodeListModel::MarkUnread(int row) {
+    SaveRow(row, [](cNodeChannel& node) { node.SetHasBeenRead(false); });
+}
+
 void cNodeListModel::RequestEnclosure(int row) {
     const cNodeChannel* node = Row(row);
     if (!node || (node->EnclosureStatus() != dsOffered && node->EnclosureStatus() != dsFailed))

@@ -10,6 +10,7 @@
 #include "ui/nodes/uNodeStatus.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ private slots:
     void doubleClickOpensTheItemInThePreview();
     void keysOpenMarkReadAndFindTheFilter();
     void theContextMenuOffersTheItemActionsOnTheRowUnderIt();
+    void theContextMenuMarksUnreadAndCopiesTheLinkAndSendsOnlyWebLinksOut();
     void textReadsInItsLanguagesDirection_data();
     void textReadsInItsLanguagesDirection();
     void textLinesWrapWholeAndEndWithAnEllipsis();
@@ -49,6 +51,9 @@ private:
     // A point in a status line (0 read, 1 enclosure, 2 page) of the node's row.
     QPoint StatusPoint(TmodNodes& frame, qint64 nodeId, int line);
     int Stored(const char* query) { return FData->Database().QueryInt(QString::fromUtf8(query)); }
+    // Opens the node's context menu, notes its entries ("-" a separator,
+    // " (off)" after a disabled one) and runs the one named, or closes it.
+    QStringList MenuOn(TmodNodes& frame, qint64 nodeId, const QString& choose);
 
     std::unique_ptr<TdmVelmora> FData;
     cPreviewRecorder FPreview;
@@ -277,30 +282,72 @@ void NodeListTest::keysOpenMarkReadAndFindTheFilter() {
     QCOMPARE(QApplication::focusWidget(), frame->findChild<QLineEdit*>("edNodesFilter"));
 }
 
-void NodeListTest::theContextMenuOffersTheItemActionsOnTheRowUnderIt() {
-    auto frame = RecentFrame();
-    QTreeView& list = List(*frame);
-    const int row = RowOfNode(frame->Model(), 14);
+QStringList NodeListTest::MenuOn(TmodNodes& frame, qint64 nodeId, const QString& choose) {
+    QTreeView& list = List(frame);
+    const int row = RowOfNode(frame.Model(), nodeId);
+    if (row < 0)
+        return {QStringLiteral("no row for node %1").arg(nodeId)};
     QStringList captions;
-    QTimer::singleShot(0, [&] {
+    // Polled until the menu is up: it may open after the first turn of
+    // its event loop.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        for (QAction* action : menu->actions())
-            captions << action->text();
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("Download URL of this node"))
-                menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            captions << (action->isSeparator() ? QStringLiteral("-")
+                         : action->isEnabled() ? action->text()
+                                               : action->text() + QStringLiteral(" (off)"));
+            if (action->text() == choose && action->isEnabled())
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        menu->close();
     });
-    const QPoint at = list.visualRect(frame->Model().index(row, 1)).center();
+    poll.start();
+    const QPoint at = list.visualRect(frame.Model().index(row, 1)).center();
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
     QApplication::sendEvent(list.viewport(), &request);
+    return captions;
+}
 
-    QCOMPARE(captions, QStringList({"Mark current node as read", "Browser current node",
-                                    "Download enclosure linked to current node",
-                                    "Download URL of this node"}));
-    QCOMPARE(frame->SelectedRow(), row);
+void NodeListTest::theContextMenuOffersTheItemActionsOnTheRowUnderIt() {
+    auto frame = RecentFrame();
+    const QStringList captions = MenuOn(*frame, 14, QStringLiteral("Download URL of this node"));
+    QCOMPARE(captions,
+             QStringList({"Mark current node as read", "Browser current node",
+                          "Download enclosure linked to current node", "Download URL of this node",
+                          "-", "Mark as unread (off)", "Open in the system browser", "Copy link"}));
+    QCOMPARE(frame->SelectedRow(), RowOfNode(frame->Model(), 14));
     QCOMPARE(Stored("select IsDownloaded from Node where ID = 14"), 2);
+}
+
+void NodeListTest::theContextMenuMarksUnreadAndCopiesTheLinkAndSendsOnlyWebLinksOut() {
+    FData->Database().Execute(
+        QStringLiteral("update Node set Link = 'file:///etc/passwd' where ID = 13"));
+    auto frame = RecentFrame();
+    MenuOn(*frame, 12, QStringLiteral("Mark current node as read"));
+    QCOMPARE(Stored("select HasBeenRead from Node where ID = 12"), -1);
+    QVERIFY(MenuOn(*frame, 12, QStringLiteral("Mark as unread")).contains("Mark as unread"));
+    QCOMPARE(Stored("select HasBeenRead from Node where ID = 12"), 0);
+    QCOMPARE(frame->Model()
+                 .index(RowOfNode(frame->Model(), 12), 0)
+                 .data(cNodeListModel::HasBeenReadRole)
+                 .toBool(),
+             false);
+
+    MenuOn(*frame, 11, QStringLiteral("Copy link"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a.example/11"));
+
+    const QStringList captions = MenuOn(*frame, 13, QString());
+    QVERIFY2(captions.contains(QStringLiteral("Open in the system browser (off)")),
+             qPrintable(captions.join(u'|')));
+    QVERIFY(captions.contains(QStringLiteral("Copy link")));
 }
 
 void NodeListTest::textReadsInItsLanguagesDirection_data() {

@@ -17,6 +17,7 @@
 #include "ui/common/fLoadProgress.h"
 #include "ui/export/fExportHTML.h"
 #include "ui/nodes/modQueryNodes.h"
+#include "ui/nodes/uNodeListModel.h"
 #include "ui/shell/uNodeHints.h"
 #include "ui/shell/uQtDispatcher.h"
 #include "ui/shell/uVelmoraApplication.h"
@@ -635,6 +636,18 @@ private slots:
         }
     }
 
+    void anItemsWebLinkOpensInTheDesktopsBrowser() {
+        const QString opened = SetUpDesktopOpener();
+        TmodNodes* nodes = DockAllNodes();
+        QVERIFY(nodes);
+        const QModelIndex first = nodes->Model().index(0, 0);
+        const QString link = first.data(cNodeListModel::LinkRole).toString();
+        QVERIFY(link.startsWith(QStringLiteral("http://")));
+        SelectNode(*nodes, first.data(cNodeListModel::TitleRole).toString());
+        nodes->OpenInSystemBrowser();
+        QTRY_VERIFY_WITH_TIMEOUT(ReadText(opened).contains(link), 10000);
+    }
+
     void aDownloadAPageStartsIsSavedWhereTheUserSays() {
         BlankBrowser();
         const QString target = QDir::homePath() + QStringLiteral("/chosen/download.bin");
@@ -770,7 +783,8 @@ private:
         list->selectionModel()->setCurrentIndex(
             model.index(found, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
-    // The desktop's application for pages and SVG pictures, found as a
+    // The desktop's application for pages, SVG pictures and web addresses
+    // (its web browser), found as a
     // freedesktop desktop finds it (xdg-open): a script noting the files it
     // was asked to open in the file whose path it returns.
     static QString SetUpDesktopOpener() {
@@ -782,12 +796,14 @@ private:
         QDir().mkpath(home + QStringLiteral("/.local/share/applications"));
         WriteFile(home + QStringLiteral("/.local/share/applications/test-opener.desktop"),
                   qPrintable(QStringLiteral("[Desktop Entry]\nType=Application\nName=Opener\n"
-                                            "Exec=%1 %f\nMimeType=text/html;image/svg+xml;\n")
+                                            "Exec=%1 %u\nMimeType=text/html;image/svg+xml;"
+                                            "x-scheme-handler/http;x-scheme-handler/https;\n")
                                  .arg(script)));
         QDir().mkpath(home + QStringLiteral("/.config"));
         WriteFile(home + QStringLiteral("/.config/mimeapps.list"),
                   "[Default Applications]\ntext/html=test-opener.desktop\n"
-                  "image/svg+xml=test-opener.desktop\n");
+                  "image/svg+xml=test-opener.desktop\nx-scheme-handler/http=test-opener.desktop\n"
+                  "x-scheme-handler/https=test-opener.desktop\n");
         return opened;
     }
     static QString ReadText(const QString& path) {
