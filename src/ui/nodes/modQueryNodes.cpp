@@ -327,10 +327,14 @@ void TmodNodes::RunZone(const QModelIndex& index, NodeStatusZone zone) {
     });
 }
 
-void TmodNodes::ReadNode() {
+void TmodNodes::ChangeSelectedRow(void (cNodeListModel::*change)(int row)) {
     const int row = SelectedRow();
     if (row >= 0)
-        FModel->MarkRead(row);
+        (FModel->*change)(row);
+}
+
+void TmodNodes::ReadNode() {
+    ChangeSelectedRow(&cNodeListModel::MarkRead);
 }
 
 void TmodNodes::BrowseNode() {
@@ -379,9 +383,7 @@ void TmodNodes::OpenEnclosure() {
 }
 
 void TmodNodes::MarkUnread() {
-    const int row = SelectedRow();
-    if (row >= 0)
-        FModel->MarkUnread(row);
+    ChangeSelectedRow(&cNodeListModel::MarkUnread);
 }
 
 void TmodNodes::OpenInSystemBrowser() {
@@ -401,7 +403,5 @@ void TmodNodes::CopyLink() {
 }
 
 void TmodNodes::DownloadPage() {
-    const int row = SelectedRow();
-    if (row >= 0)
-        FModel->RequestPage(row);
+    ChangeSelectedRow(&cNodeListModel::RequestPage);
 }

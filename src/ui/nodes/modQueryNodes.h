@@ -76,6 +76,8 @@ private:
     void BuildList();
     void RunZone(const QModelIndex& index, NodeStatusZone zone);
     void ShowItemMenu(const QPoint& at);
+    // The model's change on the selected row, if any.
+    void ChangeSelectedRow(void (cNodeListModel::*change)(int row));
     QAction* MakeAction(int look);
 
     TdmVelmora& FData;
