@@ -6,6 +6,9 @@ namespace {
 
 const QString EnclosureSizeCapKey = QStringLiteral("Downloads/EnclosureSizeCapBytes");
 const QString DiskReserveKey = QStringLiteral("Downloads/DiskReserveBytes");
+const QString GeometryKey = QStringLiteral("MainWindow/Geometry");
+const QString SplitterKey = QStringLiteral("MainWindow/Splitter");
+const QString DockedListKey = QStringLiteral("MainWindow/DockedList");
 
 QSettings UserSettings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"),
@@ -36,4 +39,24 @@ qint64 cPreferences::DiskReserveBytes() {
 
 void cPreferences::SetDiskReserveBytes(qint64 bytes) {
     UserSettings().setValue(DiskReserveKey, bytes);
+}
+
+QByteArray cPreferences::MainWindowGeometry() {
+    return UserSettings().value(GeometryKey).toByteArray();
+}
+
+QByteArray cPreferences::MainWindowSplitter() {
+    return UserSettings().value(SplitterKey).toByteArray();
+}
+
+int cPreferences::DockedList() {
+    return UserSettings().value(DockedListKey, 0).toInt();
+}
+
+void cPreferences::SetMainWindowLayout(const QByteArray& geometry, const QByteArray& splitter,
+                                       int dockedList) {
+    QSettings settings = UserSettings();
+    settings.setValue(GeometryKey, geometry);
+    settings.setValue(SplitterKey, splitter);
+    settings.setValue(DockedListKey, dockedList);
 }

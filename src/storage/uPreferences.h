@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // The user's preferences, kept with QSettings in the user's configuration
@@ -18,6 +19,16 @@ public:
     // this (512 MiB by default), so that the databases always have room.
     static qint64 DiskReserveBytes();
     static void SetDiskReserveBytes(qint64 bytes);
+
+    // The main window as the user left it: its geometry and the state of
+    // the splitter between the docked list and the browser (as Qt saves
+    // them; empty when none was kept), and which list was docked (a
+    // QueryWindowKind; 0, the recent items, by default).
+    static QByteArray MainWindowGeometry();
+    static QByteArray MainWindowSplitter();
+    static int DockedList();
+    static void SetMainWindowLayout(const QByteArray& geometry, const QByteArray& splitter,
+                                    int dockedList);
 
     static constexpr qint64 DefaultEnclosureSizeCapBytes = qint64(4) << 30;
     static constexpr qint64 DefaultDiskReserveBytes = qint64(512) << 20;

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -248,7 +249,10 @@ void TmodNodes::BuildList() {
     header->setSectionResizeMode(cNodeListModel::TitleColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(cNodeListModel::StatusColumn, QHeaderView::Fixed);
     header->resizeSection(cNodeListModel::ChannelColumn, ChannelWidth);
-    header->resizeSection(cNodeListModel::StatusColumn, StatusWidth);
+    // Wide enough for its caption too, which is wider than its icons.
+    header->resizeSection(
+        cNodeListModel::StatusColumn,
+        std::max(StatusWidth, header->sectionSizeHint(cNodeListModel::StatusColumn)));
     connect(header, &QHeaderView::sectionClicked, this, &TmodNodes::ColumnClicked);
 
     connect(FList, &QAbstractItemView::doubleClicked, this,

@@ -4,6 +4,7 @@
 #include "engine/uThUpdateScheduler.h"
 #include "engine/uThreadPool.h"
 #include "ingest/uFeedDiscovery.h"
+#include "storage/uPreferences.h"
 #include "ui/channels/fChannelDetail.h"
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uWindowChrome.h"
@@ -131,7 +132,7 @@ TfrmMainClient::TfrmMainClient(TdmVelmora& data, TfrmLoadProgress& loadProgress)
     backLayout->setContentsMargins(0, 0, 0, 0);
     backLayout->setSpacing(0);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, back);
+    auto* splitter = FSplitter = new QSplitter(Qt::Horizontal, back);
     splitter->setObjectName(QStringLiteral("splPan"));
     splitter->setHandleWidth(5);
     splitter->setChildrenCollapsible(false);
@@ -150,8 +151,13 @@ TfrmMainClient::TfrmMainClient(TdmVelmora& data, TfrmLoadProgress& loadProgress)
     rightLayout->addWidget(CreateBrowserArea(), 1);
     splitter->addWidget(FDockQuery);
     splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
+    // The lists keep their share of the width as the window grows.
+    splitter->setStretchFactor(0, 24);
+    splitter->setStretchFactor(1, 76);
     splitter->setSizes({240, 761});
+    // As the user left them; a saved state that does not read is ignored.
+    splitter->restoreState(cPreferences::MainWindowSplitter());
+    restoreGeometry(cPreferences::MainWindowGeometry());
     backLayout->addWidget(splitter, 1);
 
     FEngineStatus = new TEngineStatus(FData.Database(), GetThreadPool(), back);
@@ -442,7 +448,20 @@ void TfrmMainClient::showEvent(QShowEvent* event) {
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // The list docked when the window was last closed; the recent items
+    // on a first start, or for a value the program does not know.
+    const int docked = cPreferences::DockedList();
+    for (size_t position = 0; position < std::size(QueryActions); ++position)
+        if (int(QueryActions[position].Kind) == docked) {
+            FActions.Queries[position]->trigger();
+            return;
+        }
     FActions.Queries[0]->trigger();
+}
+
+void TfrmMainClient::closeEvent(QCloseEvent* event) {
+    cPreferences::SetMainWindowLayout(saveGeometry(), FSplitter->saveState(), int(FDocked));
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMainClient::DockQuery(QueryWindowKind kind) {
@@ -451,6 +470,7 @@ void TfrmMainClient::DockQuery(QueryWindowKind kind) {
         docked->hide();
         docked->deleteLater();
     }
+    FDocked = kind;
     QWidget* window = CreateQueryWindow(kind, FData, *this, FDockQuery);
     FDockQuery->layout()->addWidget(window);
     window->show();

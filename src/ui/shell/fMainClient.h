@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QSplitter;
 class QWebEngineView;
 class QWidget;
 class TElidedLabel;
@@ -56,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Keeps the window's layout for the next start.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QAction* NewAction(const QString& name, const QString& caption, const QString& hint,
@@ -90,6 +93,8 @@ private:
     TfrmLoadProgress& FLoadProgress;
     cActions FActions;
     QWidget* FDockQuery = nullptr;
+    QSplitter* FSplitter = nullptr;
+    QueryWindowKind FDocked = QueryWindowKind::RecentNodes;
     QLabel* FChannelLogo = nullptr;
     TElidedLabel* FChannelTitle = nullptr;
     TElidedLabel* FNodeTitle = nullptr;

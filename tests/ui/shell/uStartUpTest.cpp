@@ -9,10 +9,12 @@
 #include "ui/common/fLoadProgress.h"
 #include "ui/shell/fMainClient.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSplitter>
 #include <QTemporaryDir>
 
 // Run in a home without any Velmora folder, as on a new account.
@@ -40,12 +42,43 @@ private slots:
                                                     "(Ctrl+N), or File > Import subscriptions"));
             QVERIFY(!SaveScreenshot(window, QStringLiteral("first-start")).isEmpty());
             window.StopEngine();
-            GetThreadPool().Shutdown();
         }
         // The next start finds everything in place and creates nothing.
         const QDateTime made = QFileInfo(config.MainDatabasePath()).lastModified();
         PrepareDataFiles();
         QCOMPARE(QFileInfo(config.MainDatabasePath()).lastModified(), made);
+    }
+
+    // Size, place, the dock's width and the docked list come back at the
+    // next start; the lists keep their share of a wider window.
+    void theWindowOpensAgainAsTheUserLeftIt() {
+        TdmVelmora data;
+        TfrmLoadProgress loadProgress;
+        QSize leftAt;
+        QList<int> dockAndBrowser;
+        {
+            TfrmMainClient window(data, loadProgress);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(DockedList(window), QStringLiteral("frmQueryRecentNodes"));
+            auto* splitter = window.findChild<QSplitter*>(QStringLiteral("splPan"));
+            const int dockBefore = splitter->sizes()[0];
+            window.resize(window.width() + 400, window.height());
+            QTRY_VERIFY(splitter->sizes()[0] > dockBefore + 50);
+            splitter->setSizes({360, splitter->width() - 360});
+            window.findChild<QAction*>(QStringLiteral("acQueryNodes"))->trigger();
+            leftAt = window.size();
+            dockAndBrowser = splitter->sizes();
+            window.close();
+            window.StopEngine();
+        }
+        TfrmMainClient again(data, loadProgress);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), leftAt);
+        QCOMPARE(again.findChild<QSplitter*>(QStringLiteral("splPan"))->sizes(), dockAndBrowser);
+        QCOMPARE(DockedList(again), QStringLiteral("frmQueryNodes"));
+        again.StopEngine();
     }
 
     // Once the Velmora folder exists, what is missing in it may be on a
@@ -95,7 +128,14 @@ private slots:
                  QStringLiteral("Something else"));
     }
 
+    void cleanupTestCase() { GetThreadPool().Shutdown(); }
+
 private:
+    static QString DockedList(QWidget& window) {
+        QWidget* docked = window.findChild<QWidget*>(QStringLiteral("panDockQuery"))
+                              ->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return docked ? docked->objectName() : QString();
+    }
     static QString StartUpError() {
         try {
             PrepareDataFiles();
