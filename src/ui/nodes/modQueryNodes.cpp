@@ -260,6 +260,25 @@ void TmodNodes::BuildList() {
     connect(delegate, &cNodeRowDelegate::StatusZoneClicked, this, &TmodNodes::RunZone);
 }
 
+void TmodNodes::ShowSortOrder(NodeOrder order) {
+    QHeaderView& header = *FList->header();
+    header.setSortIndicatorShown(true);
+    // By NodeOrder: date, channel, title, read state.
+    static constexpr std::pair<int, Qt::SortOrder> Shown[] = {
+        {cNodeListModel::ChannelColumn, Qt::DescendingOrder},
+        {cNodeListModel::ChannelColumn, Qt::AscendingOrder},
+        {cNodeListModel::TitleColumn, Qt::AscendingOrder},
+        {cNodeListModel::StatusColumn, Qt::AscendingOrder},
+    };
+    const auto& [column, way] = Shown[static_cast<int>(order)];
+    header.setSortIndicator(column, way);
+    // The indicator takes room beside the caption: the fixed columns widen
+    // so that neither is cut.
+    for (const int column : {cNodeListModel::ChannelColumn, cNodeListModel::StatusColumn})
+        header.resizeSection(column,
+                             std::max(header.sectionSize(column), header.sectionSizeHint(column)));
+}
+
 void TmodNodes::FocusList() {
     FList->setFocus(Qt::OtherFocusReason);
 }

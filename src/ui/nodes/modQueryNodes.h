@@ -14,6 +14,7 @@ class TdmVelmora;
 class cTitleButton;
 class cNodeListModel;
 class cNodePreviewTarget;
+enum class NodeOrder : int;
 
 // The node list frame: a toolbar (title, filter box, three host actions,
 // channel and category choosers) above the list of items. The frame owns the
@@ -44,6 +45,10 @@ public:
     void SetToolbarLayout(ToolbarLayout layout);
     // Shows or hides the two choosers and the "Go to channel" button.
     void SetChoosersVisible(bool visible);
+    // Marks on the header the column the rows are sorted by, and which way:
+    // the date (newest first) and the channel both on the channel column,
+    // which shows both.
+    void ShowSortOrder(NodeOrder order);
     void BindAction(HostAction action, const std::function<void()>& handler);
     QAction& Action(HostAction action);
 

@@ -231,6 +231,9 @@ void TfrmQuery::RefreshNodes() {
     if (FCategories && !(args.CategoryId = FCategories->SelectedId()))
         return;
     FNodes->Model().Requery([&](cNodeChannelTable& table) { FDescription.Query(table, args); });
+    // Where a header click sorts these rows, the header says how they are.
+    if (FDescription.ColumnClick == NodeColumnClick::DateOrChannel)
+        FNodes->ShowSortOrder(args.Order);
 }
 
 void TfrmQuery::RefreshChannels() {

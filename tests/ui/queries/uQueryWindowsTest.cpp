@@ -31,7 +31,7 @@ private slots:
     void eachWindowHasItsNameTitleAndHandledActions();
     void recentNodesRequeryOnChooserAndFilterAndReleaseOnHide();
     void goToChannelRestrictsToTheItemsChannelAndBack();
-    void nodeColumnClicksAlternateDateAndChannelOrder();
+    void nodeColumnClicksAlternateDateAndChannelOrderAndTheHeaderShowsIt();
     void enclosureWindowStartsWithReadyEnclosuresOnly();
     void byChannelListsChannelsThenTheNodesOfTheClickedOne();
     void byCategoryNodeHeaderClicksSortTheCategoryList();
@@ -246,10 +246,14 @@ void QueryWindowsTest::goToChannelRestrictsToTheItemsChannelAndBack() {
     QCOMPARE(Nodes().size(), 5);
 }
 
-void QueryWindowsTest::nodeColumnClicksAlternateDateAndChannelOrder() {
+void QueryWindowsTest::nodeColumnClicksAlternateDateAndChannelOrderAndTheHeaderShowsIt() {
     Dock(QueryWindowKind::AllNodes);
     const QList<qint64> byDate{15, 11, 12, 13, 14, 16};
     QCOMPARE(Nodes(), byDate);
+    const QHeaderView& header = *List("lvNodes").header();
+    QVERIFY(header.isSortIndicatorShown());
+    QCOMPARE(header.sortIndicatorSection(), 0);
+    QCOMPARE(header.sortIndicatorOrder(), Qt::DescendingOrder);
     const struct {
         int Column;
         QList<qint64> Expected;
@@ -265,10 +269,15 @@ void QueryWindowsTest::nodeColumnClicksAlternateDateAndChannelOrder() {
             QCOMPARE(Nodes().first(), 16);
         else
             QCOMPARE(Nodes(), step.Expected);
+        QCOMPARE(header.sortIndicatorSection(), step.Column);
+        QCOMPARE(header.sortIndicatorOrder(),
+                 step.Column == 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
     ClickHeader("lvNodes", 0);
     QCOMPARE(Column("lvNodes", 0), (QStringList{"Alpha News", "Alpha News", "Alpha News",
                                                 "Beta Daily", "Beta Daily", "Gamma Weekly"}));
+    QCOMPARE(header.sortIndicatorSection(), 0);
+    QCOMPARE(header.sortIndicatorOrder(), Qt::AscendingOrder);
     ClickHeader("lvNodes", 0);
     QCOMPARE(Nodes(), byDate);
 }
