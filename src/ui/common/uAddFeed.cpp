@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-void AskAndAddFeed(QWidget& parent, TdmVelmora& data) {
+bool AskAndAddFeed(QWidget& parent, TdmVelmora& data) {
     QInputDialog dialog(&parent);
     dialog.setWindowTitle(QStringLiteral("Enter a new channel URL ..."));
     dialog.setLabelText(QStringLiteral("http://"));
@@ -20,7 +20,7 @@ void AskAndAddFeed(QWidget& parent, TdmVelmora& data) {
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QLatin1Char('n')) * 64);
     }
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return false;
     const QString url = dialog.textValue();
     cSubscription subscription;
     try {
@@ -31,15 +31,16 @@ void AskAndAddFeed(QWidget& parent, TdmVelmora& data) {
         qCWarning(UiLog) << "channel not added:" << error.Message();
         QMessageBox::warning(&parent, QStringLiteral("Velmora"),
                              QStringLiteral("Can't add channel to database"));
-        return;
+        return false;
     }
     if (!subscription.Added) {
         QMessageBox::information(&parent, QStringLiteral("Velmora"),
                                  QStringLiteral("This channel is already in the database"));
-        return;
+        return false;
     }
     // Before the message, which waits for the user.
     emit data.ChannelsMayBeDue();
     QMessageBox::information(&parent, QStringLiteral("Velmora"),
                              QStringLiteral("Channel was successfully added to database"));
+    return true;
 }

@@ -24,6 +24,10 @@ public:
               cNodePreviewTarget& preview, QWidget* parent = nullptr);
     ~TfrmQuery() override;
 
+    // Reads the items again, keeping the selected item (when it is still
+    // listed) and the scroll position: the user asked to see new items.
+    void RereadKeepingPlace();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -13,6 +13,7 @@
 #include "ui/common/uAddFeed.h"
 #include "ui/common/uListErrors.h"
 #include "ui/export/fExportHTML.h"
+#include "ui/queries/fQueryWindow.h"
 #include "ui/shell/uEngineStatus.h"
 #include "ui/shell/uSubscriptionFiles.h"
 
@@ -30,6 +31,8 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -136,8 +139,23 @@ TfrmMainClient::TfrmMainClient(TdmVelmora& data, TfrmLoadProgress& loadProgress)
     splitter->setObjectName(QStringLiteral("splPan"));
     splitter->setHandleWidth(5);
     splitter->setChildrenCollapsible(false);
-    FDockQuery = new QWidget(splitter);
+    // The new-items bar above the docked list, outside the panel whose
+    // children are the docked windows.
+    auto* dockColumn = new QWidget(splitter);
+    auto* columnLayout = new QVBoxLayout(dockColumn);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    FNewItemsBar = new QPushButton(dockColumn);
+    FNewItemsBar->setObjectName(QStringLiteral("btNewItems"));
+    FNewItemsBar->setToolTip(QStringLiteral("Read the list again (Ctrl+R)"));
+    FNewItemsBar->hide();
+    connect(FNewItemsBar, &QPushButton::clicked, this, &TfrmMainClient::ShowNewItems);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this), &QShortcut::activated, this,
+            &TfrmMainClient::ShowNewItems);
+    columnLayout->addWidget(FNewItemsBar);
+    FDockQuery = new QWidget(dockColumn);
     FDockQuery->setObjectName(QStringLiteral("panDockQuery"));
+    columnLayout->addWidget(FDockQuery, 1);
     // A narrow window takes its width from the browser first, and the
     // lists keep enough of theirs to read a title.
     FDockQuery->setMinimumWidth(200);
@@ -149,7 +167,7 @@ TfrmMainClient::TfrmMainClient(TdmVelmora& data, TfrmLoadProgress& loadProgress)
     rightLayout->setSpacing(0);
     rightLayout->addWidget(CreatePreviewStrip());
     rightLayout->addWidget(CreateBrowserArea(), 1);
-    splitter->addWidget(FDockQuery);
+    splitter->addWidget(dockColumn);
     splitter->addWidget(right);
     // The lists keep their share of the width as the window grows.
     splitter->setStretchFactor(0, 24);
@@ -161,6 +179,7 @@ TfrmMainClient::TfrmMainClient(TdmVelmora& data, TfrmLoadProgress& loadProgress)
     backLayout->addWidget(splitter, 1);
 
     FEngineStatus = new TEngineStatus(FData.Database(), GetThreadPool(), back);
+    connect(FEngineStatus, &TEngineStatus::updatePassEnded, this, &TfrmMainClient::PassEnded);
     backLayout->addWidget(FEngineStatus);
     auto* glass = new QWidget(back);
     glass->setObjectName(QStringLiteral("panGlassBottom"));
@@ -471,6 +490,9 @@ void TfrmMainClient::DockQuery(QueryWindowKind kind) {
         docked->deleteLater();
     }
     FDocked = kind;
+    // A fresh list shows everything stored.
+    FNewItemsWaiting = 0;
+    FNewItemsBar->hide();
     QWidget* window = CreateQueryWindow(kind, FData, *this, FDockQuery);
     FDockQuery->layout()->addWidget(window);
     window->show();
@@ -478,7 +500,31 @@ void TfrmMainClient::DockQuery(QueryWindowKind kind) {
 }
 
 void TfrmMainClient::InsertNewFeed() {
-    AskAndAddFeed(*this, FData);
+    if (AskAndAddFeed(*this, FData))
+        FRereadAfterPass = true;
+}
+
+void TfrmMainClient::ShowNewItems() {
+    FNewItemsWaiting = 0;
+    FNewItemsBar->hide();
+    for (auto* docked : FDockQuery->findChildren<TfrmQuery*>(Qt::FindDirectChildrenOnly))
+        if (docked->isVisible())
+            docked->RereadKeepingPlace();
+}
+
+void TfrmMainClient::PassEnded(qint64 newItems) {
+    if (FRereadAfterPass) {
+        FRereadAfterPass = false;
+        ShowNewItems();
+        return;
+    }
+    if (newItems <= 0)
+        return;
+    FNewItemsWaiting += newItems;
+    FNewItemsBar->setText(FNewItemsWaiting == 1
+                              ? QStringLiteral("1 new item: show")
+                              : QStringLiteral("%1 new items: show").arg(FNewItemsWaiting));
+    FNewItemsBar->show();
 }
 
 void TfrmMainClient::RefreshAllChannels() {

@@ -12,6 +12,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QSplitter;
 class QWebEngineView;
 class QWidget;
@@ -44,8 +45,14 @@ public:
 
     // Hides and discards the docked query window and docks a fresh one.
     void DockQuery(QueryWindowKind kind);
-    // The add-feed dialog and its message.
+    // The add-feed dialog and its message; the docked list is read again
+    // once the pass that fetches the new feed ends.
     void InsertNewFeed();
+    // Reads the docked list again, keeping its selected item and scroll
+    // position, and hides the bar that offered the new items: the bar's
+    // click and Ctrl+R. Lists are otherwise read again only on request,
+    // so that rows never move under the reader's eyes.
+    void ShowNewItems();
     // Queues an update of every channel now, as velmora-cli refresh --all
     // does.
     void RefreshAllChannels();
@@ -65,6 +72,9 @@ private:
                        IconSlot slot);
     void CreateActions();
     void CreateMenus();
+    // A pass ended: the bar offers what it stored, or the list is read
+    // again when the user was waiting for a feed just added.
+    void PassEnded(qint64 newItems);
     QWidget* CreatePreviewStrip();
     QWidget* CreateBrowserArea();
     // The embedded browser, made on first use: the web engine costs about
@@ -92,6 +102,10 @@ private:
     TdmVelmora& FData;
     TfrmLoadProgress& FLoadProgress;
     cActions FActions;
+    QPushButton* FNewItemsBar = nullptr;
+    // Stored since the list was last read at the user's request.
+    qint64 FNewItemsWaiting = 0;
+    bool FRereadAfterPass = false;
     QWidget* FDockQuery = nullptr;
     QSplitter* FSplitter = nullptr;
     QueryWindowKind FDocked = QueryWindowKind::RecentNodes;

@@ -70,10 +70,12 @@ void TEngineStatus::Poll() {
             progress = Counted(running, "channel", "channels").prepend(QStringLiteral("Updating "));
         } else if (passEnded) {
             const int64_t stored = ItemsStoredAsNew();
+            const int64_t newItems = stored - FItemsBefore;
             progress = QStringLiteral("Last update %1: %2")
                            .arg(LocalNow().toString(QStringLiteral("HH:mm")),
-                                Counted(stored - FItemsBefore, "new item", "new items"));
+                                Counted(newItems, "new item", "new items"));
             FItemsBefore = stored;
+            emit updatePassEnded(newItems);
             // A feed that keeps failing would otherwise go unnoticed: its
             // rows look like those of a feed with nothing new. A fault of
             // this query leaves the summary above as it is.

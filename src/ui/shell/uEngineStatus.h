@@ -34,6 +34,8 @@ signals:
     // A database fault is shown; message is its whole text (also the
     // panel's tool tip), the panel shows its plain sentence.
     void databaseFaultShown(const QString& message);
+    // A pass of updates ended, having stored this many new items.
+    void updatePassEnded(qint64 newItems);
 
 private:
     cSQLDatabase& FDatabase;

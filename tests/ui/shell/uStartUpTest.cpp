@@ -1,5 +1,6 @@
 #include "ui/shell/uStartUp.h"
 
+#include "TestHttpServer.h"
 #include "UiTestSupport.h"
 #include "engine/uThreadPool.h"
 #include "storage/uConfig.h"
@@ -13,9 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 // Run in a home without any Velmora folder, as on a new account.
 class StartUpTest : public QObject {
@@ -47,6 +52,58 @@ private slots:
         const QDateTime made = QFileInfo(config.MainDatabasePath()).lastModified();
         PrepareDataFiles();
         QCOMPARE(QFileInfo(config.MainDatabasePath()).lastModified(), made);
+    }
+
+    // A first feed added in the window shows in the list once fetched; new
+    // items of a later pass wait behind a bar until the user asks, and the
+    // list then keeps the item the user was on.
+    void aFirstFeedShowsOnceFetchedAndLaterItemsWaitBehindABar() {
+        cTestHttpServer server;
+        auto feed = server.Serve("/feed.xml", FeedOf({"One", "Two"}));
+        TdmVelmora data;
+        TfrmLoadProgress loadProgress;
+        TfrmMainClient window(data, loadProgress);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = window.findChild<QPushButton*>(QStringLiteral("btNewItems"));
+        QVERIFY(bar);
+        QString said;
+        WhenModalShows([&](QWidget& dialog) {
+            qobject_cast<QInputDialog*>(&dialog)->setTextValue(server.Url("/feed.xml"));
+            WhenModalShows([&](QWidget& box) {
+                said = qobject_cast<QMessageBox*>(&box)->text();
+                qobject_cast<QDialog*>(&box)->accept();
+            });
+            qobject_cast<QDialog*>(&dialog)->accept();
+        });
+        window.InsertNewFeed();
+        QCOMPARE(said, QStringLiteral("Channel was successfully added to database"));
+        QTreeView& list = *window.findChild<QTreeView*>(QStringLiteral("lvNodes"));
+        QTRY_COMPARE_WITH_TIMEOUT(list.model()->rowCount(), 2, 30000);
+        QVERIFY(bar->isHidden());
+
+        const QModelIndex two =
+            list.model()
+                ->match(list.model()->index(0, 1), Qt::DisplayRole, QStringLiteral("Two"))
+                .value(0);
+        QVERIFY(two.isValid());
+        list.selectionModel()->setCurrentIndex(two, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+        auto more = server.Serve("/feed.xml", FeedOf({"One", "Two", "Three"}));
+        window.RefreshAllChannels();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 30000);
+        QCOMPARE(bar->text(), QStringLiteral("1 new item: show"));
+        QCOMPARE(list.model()->rowCount(), 2);
+        QVERIFY(!SaveScreenshot(window, QStringLiteral("new-items-bar")).isEmpty());
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&list, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(list.model()->rowCount(), 3);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(list.currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("Two"));
+        QVERIFY(list.selectionModel()->isRowSelected(list.currentIndex().row(), QModelIndex()));
+        window.StopEngine();
     }
 
     // Size, place, the dock's width and the docked list come back at the
@@ -131,6 +188,18 @@ private slots:
     void cleanupTestCase() { GetThreadPool().Shutdown(); }
 
 private:
+    // An RSS feed of items with these titles, dated an hour ago.
+    static cTestEndpoint FeedOf(const QStringList& titles) {
+        QByteArray body = "<rss version=\"2.0\"><channel><title>First feed</title>";
+        const QByteArray date =
+            QDateTime::currentDateTime().addSecs(-3600).toString(Qt::RFC2822Date).toUtf8();
+        for (const QString& title : titles)
+            body += "<item><title>" + title.toUtf8() + "</title><guid>" + title.toUtf8() +
+                    "</guid><pubDate>" + date + "</pubDate></item>";
+        cTestEndpoint endpoint;
+        endpoint.Body = body + "</channel></rss>";
+        return endpoint;
+    }
     static QString DockedList(QWidget& window) {
         QWidget* docked = window.findChild<QWidget*>(QStringLiteral("panDockQuery"))
                               ->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
