@@ -82,7 +82,7 @@ QVariant cNodeListModel::data(const QModelIndex& index, int role) const {
         if (index.column() == ChannelColumn)
             return node->ChannelTitle();
         if (index.column() == TitleColumn)
-            return node->Title();
+            return node->Title().isEmpty() ? UntitledCaption() : node->Title();
         return QVariant();
     case NodeIdRole:
         return QVariant::fromValue<qint64>(node->Id());

@@ -65,6 +65,10 @@ public:
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // What the title column shows for an item without a title (TitleRole
+    // stays empty).
+    static QString UntitledCaption() { return QStringLiteral("(no title)"); }
+
 private:
     void SaveRow(int row, const std::function<void(cNodeChannel&)>& change);
 

@@ -57,8 +57,15 @@ void cNodeRowDelegate::PaintTitle(QPainter& painter, const QStyleOptionViewItem&
         font.setPixelSize(font.pixelSize() * 4 / 3);
     font.setBold(option.state.testFlag(QStyle::State_Selected));
     painter.setFont(font);
-    DrawLanguageText(painter, index.data(cNodeListModel::TitleRole).toString(),
-                     cell.adjusted(1, 1, -1, -1),
+    QString title = index.data(cNodeListModel::TitleRole).toString();
+    // An untitled item says so, in the colour of a placeholder, so that
+    // its row does not look empty.
+    if (title.isEmpty()) {
+        title = cNodeListModel::UntitledCaption();
+        if (!option.state.testFlag(QStyle::State_Selected))
+            painter.setPen(option.palette.color(QPalette::PlaceholderText));
+    }
+    DrawLanguageText(painter, title, cell.adjusted(1, 1, -1, -1),
                      index.data(cNodeListModel::LanguageRole).toString());
 }
 

@@ -39,6 +39,7 @@ private slots:
     void keysOpenMarkReadAndFindTheFilter();
     void theContextMenuOffersTheItemActionsOnTheRowUnderIt();
     void theContextMenuMarksUnreadAndCopiesTheLinkAndSendsOnlyWebLinksOut();
+    void anUntitledItemShowsThatItHasNoTitle();
     void textReadsInItsLanguagesDirection_data();
     void textReadsInItsLanguagesDirection();
     void textLinesWrapWholeAndEndWithAnEllipsis();
@@ -348,6 +349,18 @@ void NodeListTest::theContextMenuMarksUnreadAndCopiesTheLinkAndSendsOnlyWebLinks
     QVERIFY2(captions.contains(QStringLiteral("Open in the system browser (off)")),
              qPrintable(captions.join(u'|')));
     QVERIFY(captions.contains(QStringLiteral("Copy link")));
+}
+
+void NodeListTest::anUntitledItemShowsThatItHasNoTitle() {
+    FData->Database().Execute(QStringLiteral("update Node set Title = '' where ID = 13"));
+    auto frame = RecentFrame();
+    const QModelIndex untitled =
+        frame->Model().index(RowOfNode(frame->Model(), 13), cNodeListModel::TitleColumn);
+    QCOMPARE(untitled.data(Qt::DisplayRole).toString(), QStringLiteral("(no title)"));
+    QCOMPARE(untitled.data(cNodeListModel::TitleRole).toString(), QString());
+    const QModelIndex titled =
+        frame->Model().index(RowOfNode(frame->Model(), 14), cNodeListModel::TitleColumn);
+    QCOMPARE(titled.data(Qt::DisplayRole).toString(), QStringLiteral("Failed page"));
 }
 
 void NodeListTest::textReadsInItsLanguagesDirection_data() {
