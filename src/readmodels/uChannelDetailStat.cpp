@@ -14,6 +14,9 @@ bool cChannelDetailStat::WriteUpdate(QStringList& statements) {
         statements << QStringLiteral("update Channel set DefaultEnclosureStatus = ") %
                           NumberText(F.DefaultEnclosureStatus) % QStringLiteral(" where ID = ") %
                           NumberText(F.Id);
+    // The row stays on screen: its next save writes the choice only if it
+    // changes again (a failed save reads the rows anew).
+    F.DefaultEnclosureStatusChanged = false;
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QTreeView>
@@ -162,17 +163,16 @@ void TmodNodes::BuildItemActions() {
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded("a node action", [&] { (this->*handler)(); }); });
     }
-    const std::pair<const char*, void (TmodNodes::*)()> menuOnly[] = {
-        {"Mark as unread", &TmodNodes::MarkUnread},
-        {"Open in the system browser", &TmodNodes::OpenInSystemBrowser},
-        {"Copy link", &TmodNodes::CopyLink},
-    };
-    for (const auto& [caption, handler] : menuOnly) {
+    const auto menuAction = [this](const char* caption, void (TmodNodes::*handler)()) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
-        FMenuOnlyActions << action;
         connect(action, &QAction::triggered, this,
                 [this, handler] { RunGuarded("a node action", [&] { (this->*handler)(); }); });
-    }
+        return action;
+    };
+    FMarkUnread = menuAction("Mark as unread", &TmodNodes::MarkUnread);
+    FOpenInSystemBrowser =
+        menuAction("Open in the system browser", &TmodNodes::OpenInSystemBrowser);
+    FCopyLink = menuAction("Copy link", &TmodNodes::CopyLink);
     FList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FList, &QWidget::customContextMenuRequested, this, &TmodNodes::ShowItemMenu);
 }
@@ -195,10 +195,10 @@ void TmodNodes::ShowItemMenu(const QPoint& at) {
     const QModelIndex row = FModel->index(SelectedRow(), 0);
     const QString link = row.data(cNodeListModel::LinkRole).toString();
     // Only a web link goes to the desktop's browser (see BrowseNode).
-    FMenuOnlyActions[0]->setEnabled(row.data(cNodeListModel::HasBeenReadRole).toBool());
-    FMenuOnlyActions[1]->setEnabled(IsWebAddress(QUrl(link).toString(QUrl::FullyEncoded)));
-    FMenuOnlyActions[2]->setEnabled(!link.isEmpty());
-    menu.addActions(FMenuOnlyActions);
+    FMarkUnread->setEnabled(row.data(cNodeListModel::HasBeenReadRole).toBool());
+    FOpenInSystemBrowser->setEnabled(IsWebAddress(QUrl(link).toString(QUrl::FullyEncoded)));
+    FCopyLink->setEnabled(!link.isEmpty());
+    menu.addActions({FMarkUnread, FOpenInSystemBrowser, FCopyLink});
     menu.exec(FList->viewport()->mapToGlobal(at));
 }
 
@@ -277,6 +277,24 @@ void TmodNodes::ShowSortOrder(NodeOrder order) {
     for (const int column : {cNodeListModel::ChannelColumn, cNodeListModel::StatusColumn})
         header.resizeSection(column,
                              std::max(header.sectionSize(column), header.sectionSizeHint(column)));
+}
+
+void TmodNodes::KeepingPlace(const std::function<void()>& reread) {
+    const int row = SelectedRow();
+    const QVariant selected =
+        row >= 0 ? FModel->index(row, 0).data(cNodeListModel::NodeIdRole) : QVariant();
+    const int scrolled = FList->verticalScrollBar()->value();
+    reread();
+    // The scroll range follows the new rows only once they are laid out.
+    FList->doItemsLayout();
+    FList->verticalScrollBar()->setValue(scrolled);
+    if (!selected.isValid())
+        return;
+    const QModelIndexList found = FModel->match(FModel->index(0, 0), cNodeListModel::NodeIdRole,
+                                                selected, 1, Qt::MatchExactly);
+    if (!found.isEmpty())
+        FList->selectionModel()->setCurrentIndex(
+            found.first(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TmodNodes::FocusList() {

@@ -49,6 +49,10 @@ public:
     // the date (newest first) and the channel both on the channel column,
     // which shows both.
     void ShowSortOrder(NodeOrder order);
+    // Runs reread (a query of the list) and then selects the item selected
+    // before, when it is still listed, and scrolls back to where the list
+    // was.
+    void KeepingPlace(const std::function<void()>& reread);
     void BindAction(HostAction action, const std::function<void()>& handler);
     QAction& Action(HostAction action);
 
@@ -97,6 +101,8 @@ private:
     QAction* FHostActions[3] = {};
     QTreeView* FList = nullptr;
     // The context menu's entries after the toolbar's item actions.
-    QList<QAction*> FMenuOnlyActions;
+    QAction* FMarkUnread = nullptr;
+    QAction* FOpenInSystemBrowser = nullptr;
+    QAction* FCopyLink = nullptr;
     ToolbarLayout FLayout = ToolbarLayout::TwoRows;
 };

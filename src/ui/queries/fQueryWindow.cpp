@@ -13,11 +13,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -247,22 +245,7 @@ void TfrmQuery::RefreshCategories() {
 }
 
 void TfrmQuery::RereadKeepingPlace() {
-    auto* list = FNodes->findChild<QTreeView*>(QStringLiteral("lvNodes"));
-    const int row = FNodes->SelectedRow();
-    const QVariant selected =
-        row >= 0 ? FNodes->Model().index(row, 0).data(cNodeListModel::NodeIdRole) : QVariant();
-    const int scrolled = list->verticalScrollBar()->value();
-    RefreshNodes();
-    // The scroll range follows the new rows only once they are laid out.
-    list->doItemsLayout();
-    list->verticalScrollBar()->setValue(scrolled);
-    if (!selected.isValid())
-        return;
-    const QModelIndexList found = FNodes->Model().match(
-        FNodes->Model().index(0, 0), cNodeListModel::NodeIdRole, selected, 1, Qt::MatchExactly);
-    if (!found.isEmpty())
-        list->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect |
-                                                                   QItemSelectionModel::Rows);
+    FNodes->KeepingPlace([this] { RefreshNodes(); });
 }
 
 void TfrmQuery::SortNodes(int column) {

@@ -6,6 +6,7 @@
 #include "ingest/uFeedDiscovery.h"
 #include "storage/uPreferences.h"
 #include "ui/channels/fChannelDetail.h"
+#include "ui/chrome/uCountedText.h"
 #include "ui/chrome/uElidedLabel.h"
 #include "ui/chrome/uWindowChrome.h"
 #include "ui/common/dVelmora.h"
@@ -521,9 +522,8 @@ void TfrmMainClient::PassEnded(qint64 newItems) {
     if (newItems <= 0)
         return;
     FNewItemsWaiting += newItems;
-    FNewItemsBar->setText(FNewItemsWaiting == 1
-                              ? QStringLiteral("1 new item: show")
-                              : QStringLiteral("%1 new items: show").arg(FNewItemsWaiting));
+    FNewItemsBar->setText(Counted(FNewItemsWaiting, "new item", "new items") +
+                          QStringLiteral(": show"));
     FNewItemsBar->show();
 }
 
